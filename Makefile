@@ -1,0 +1,33 @@
+# Wraps CMake so that a fresh checkout needs only `make run` and `make test`.
+GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all release run test bench fuzz clean
+
+all: release
+
+release:
+	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=Release -DT8080_NO_TESTS=ON
+	cmake --build build -j $(JOBS)
+
+run: release
+	mkdir -p workspace
+	cd workspace && ../build/trainer8080
+
+test:
+	cmake -S . -B build-test $(GEN) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DT8080_BENCH=ON -DT8080_NO_TESTS=ON
+	cmake --build build-bench -j $(JOBS)
+	cd build-bench && for b in bench_*; do [ -x "$$b" ] && ./$$b; done
+
+fuzz:
+	CXX=clang++ cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DT8080_FUZZ=ON -DT8080_NO_TESTS=ON
+	cmake --build build-fuzz -j $(JOBS)
+	cd build-fuzz && for f in fuzz_*; do [ -x "$$f" ] && ./$$f -max_total_time=60 ../tests/fuzz_corpus/$${f#fuzz_}; done
+
+clean:
+	rm -rf build build-test build-bench build-fuzz

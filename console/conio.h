@@ -1,0 +1,79 @@
+// The DOS-style text console every module draws on: an 80 x 25 cell screen
+// (code page 866 character + attribute), a current window, cursor and
+// attribute, the keyboard as DOS delivered it, the speaker and a delay.
+// Coordinates are 1-based; gotoxy is relative to the current window,
+// gettext/puttext/read_cell use absolute screen coordinates.
+#pragma once
+
+#include <cstdint>
+
+// ---- window, cursor, attribute --------------------------------------------
+void window(int left, int top, int right, int bottom);  // also homes the cursor
+void gotoxy(int x, int y);   // window-relative; a position outside is ignored
+int wherex();
+int wherey();
+void textattr(int attr);     // background * 16 + foreground, bit 7 blink
+void textcolor(int fg);      // low four bits, keeps blink bit of fg (bit 7 / 128)
+void textbackground(int bg); // only the low three bits are kept
+int gettextattr();
+
+enum { _NOCURSOR = 0, _SOLIDCURSOR = 1, _NORMALCURSOR = 2 };
+void _setcursortype(int shape);
+
+// ---- clearing, lines -------------------------------------------------------
+void clrscr();               // clear the window with the current attribute
+void clreol();
+void insline();              // insert a blank line at the cursor row of the window
+void delline();
+
+// ---- output ----------------------------------------------------------------
+// Attribute-aware output: current attribute, wraps and scrolls inside the
+// window; CR goes to the window's first column, LF to the next row, BS one
+// cell left, BEL is ignored; every other byte is written as a glyph.
+int cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int cputs(const char* s);
+int putch(int c);
+// Plain output: like cprintf but keeps the attribute bytes already in the cells.
+int plain_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int plain_puts(const char* s);
+int plain_putch(int c);
+
+// ---- the cell array --------------------------------------------------------
+// Save/restore a rectangle, row by row, two bytes a cell (character, attribute).
+// Rectangles are clipped to the screen; the buffer layout stays row-major
+// over the requested rectangle.
+int gettext(int left, int top, int right, int bottom, void* dest);
+int puttext(int left, int top, int right, int bottom, const void* source);
+// Direct write of a character-attribute word (low byte character) at
+// offset 2 * (80 * row + column), row and column from 0; segment is ignored
+// but kept for the callers' sake (0xB800). Offsets past the screen are dropped.
+void poke(int segment, int offset, uint16_t value);
+struct Cell {
+  uint8_t ch;
+  uint8_t attr;
+};
+Cell read_cell(int x, int y);  // absolute; outside the screen gives {0, 0}
+
+// ---- keyboard, speaker, time -----------------------------------------------
+int getch();                  // waits; an extended key gives 0, then its scan code
+namespace console::detail {
+extern int kbhit_countdown;   // calls left before the backend is asked again
+int kbhit_slow();
+}
+// Cheap enough to call after every simulated instruction.
+inline int kbhit() {
+  if (--console::detail::kbhit_countdown > 0) return 0;
+  return console::detail::kbhit_slow();
+}
+void sound(int hz);
+void nosound();
+void delay(int ms);
+
+// ---- formatted console input -------------------------------------------------
+// A line is read with echo at the cursor (Backspace, Enter) and parsed as
+// scanf would: "%4x" -> scan_hex(4, v), "%4d" -> scan_dec(4, v),
+// "%d" -> scan_dec(0, v), "%f" -> scan_float(v). False when nothing parses;
+// v is then unchanged.
+bool scan_hex(int width, int& v);
+bool scan_dec(int width, int& v);
+bool scan_float(float& v);

@@ -1,0 +1,36 @@
+// PC scan codes of the extended keys, as getch delivers them after a 0 byte,
+// and the decoding of terminal byte sequences into DOS key bytes.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace console::scan {
+enum : int {
+  F1 = 59, F2, F3, F4, F5, F6, F7, F8, F9, F10,  // 59..68
+  Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81,
+  Ins = 82, Del = 83,
+  AltQ = 16, AltW = 17, AltE = 18, AltR = 19, AltT = 20, AltY = 21, AltU = 22, AltI = 23,
+  AltO = 24, AltP = 25, AltA = 30, AltS = 31, AltD = 32, AltF = 33, AltG = 34, AltH = 35,
+  AltJ = 36, AltK = 37, AltL = 38, AltZ = 44, AltX = 45, AltC = 46, AltV = 47, AltB = 48,
+  AltN = 49, AltM = 50,
+};
+}  // namespace console::scan
+
+namespace console {
+
+// Turns bytes read from a terminal (xterm, tmux/screen, the Linux console)
+// into DOS key bytes: an ordinary key is its code page 866 byte (UTF-8
+// Cyrillic included), an extended key is 0 followed by its scan code.
+// Sequences it does not know are dropped.
+class KeyDecoder {
+ public:
+  // Feeds the bytes of one read burst; appends the DOS bytes decoded so far.
+  // A lone ESC at the end of a burst is the Esc key.
+  void feed(std::string_view bytes, std::vector<int>& out);
+ private:
+  std::string_view::size_type decode_one(std::string_view s, std::vector<int>& out);
+};
+
+}  // namespace console

@@ -1,0 +1,24 @@
+// The instruction table: mnemonic texts and opcodes by row. Row numbers are
+// stored in every line and every program file, so they never change.
+#pragma once
+
+#include <cstdint>
+
+constexpr int16_t lmin1b = 201;  // first two-byte row
+constexpr int16_t lmax1b = 218;
+constexpr int16_t lmin2b = 219;  // first three-byte row
+constexpr int16_t lmax2b = 244;
+constexpr int16_t maxcom = 246;  // one past the "DAN" row
+constexpr int16_t lminp = 226;   // rows whose operand is a jump address
+constexpr int16_t lmaxp = 244;
+
+extern const char* const mcod[250];  // code page 866 texts, rows 0..249
+extern const int16_t cod[245];       // opcodes, rows 0..244
+
+// Row by mnemonic: the first row 1..244 whose text is a case-insensitive
+// prefix of text; 245 when none.
+int lookup_mnemonic(const char* text);
+// Row by opcode: the first row 0..244 with that code; -1 when none.
+int lookup_code(int code);
+// Bytes the instruction of a row takes: 1, 2 or 3.
+int row_length(int row);

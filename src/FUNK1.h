@@ -1,0 +1,11 @@
+// Program files: save, open, demonstration open, the file name input.
+#pragma once
+
+#include "TEST.h"
+
+// Result of an open the user gave up; no program size gives it.
+constexpr int kOpenCancelled = -2;
+
+int wrrd(number* numb, comment* text, met1* met, int i, int imax, int cn, int mn, int k, int w,
+         int* par, int f, char* buf_t);
+int vvod1(int a, char* string);
