@@ -1,0 +1,65 @@
+# Helpers for end-to-end tests: the real binary in an 80 x 25 tmux session.
+# Source it, then: e2e_start BUILD_DIR; e2e_keys ...; e2e_wait_for TEXT; ...
+# A failing check prints the screen and exits 1; the session and the temporary
+# workspace are always removed.
+
+E2E_SESSION="t8080_e2e_$$_$RANDOM"
+E2E_WS=""
+
+e2e_cleanup() {
+  tmux kill-session -t "$E2E_SESSION" 2>/dev/null || true
+  [ -n "$E2E_WS" ] && rm -rf "$E2E_WS"
+}
+trap e2e_cleanup EXIT
+
+# e2e_start BUILD_DIR [SETUP_CMD]: starts BUILD_DIR/trainer8080 in a fresh
+# temporary workspace (the program's current directory, in $E2E_WS).
+# SETUP_CMD, if given, runs in the workspace first (e.g. to copy fixtures).
+e2e_start() {
+  local build="$1"
+  command -v tmux >/dev/null || { echo "tmux missing"; exit 1; }
+  E2E_WS=$(mktemp -d)
+  [ -n "${2:-}" ] && (cd "$E2E_WS" && eval "$2")
+  tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
+    "cd '$E2E_WS' && TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 '$build/trainer8080'; echo E2E_EXITED \$?; sleep 30"
+  tmux set-option -t "$E2E_SESSION" remain-on-exit on >/dev/null 2>&1 || true
+}
+
+# e2e_keys KEY...: tmux send-keys names (F1, Enter, Escape, Up, ...) or text.
+e2e_keys() { tmux send-keys -t "$E2E_SESSION" "$@"; sleep 0.15; }
+# e2e_type TEXT: literal text, UTF-8 included.
+e2e_type() { tmux send-keys -t "$E2E_SESSION" -l "$1"; sleep 0.15; }
+
+e2e_screen() { tmux capture-pane -t "$E2E_SESSION" -p; }
+# e2e_row N: screen row N (1-based) as the terminal shows it.
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+
+e2e_fail() {
+  echo "FAIL: $*"
+  echo "---- screen ----"
+  e2e_screen
+  echo "----------------"
+  exit 1
+}
+
+# e2e_wait_for TEXT [SECONDS]: waits until TEXT appears anywhere on screen.
+e2e_wait_for() {
+  local text="$1" limit="${2:-10}" t=0
+  while ! e2e_screen | grep -qF -- "$text"; do
+    sleep 0.1
+    t=$((t + 1))
+    [ $t -ge $((limit * 10)) ] && e2e_fail "timed out waiting for: $text"
+  done
+}
+
+# e2e_expect_row N TEXT: row N contains TEXT.
+e2e_expect_row() {
+  e2e_row "$1" | grep -qF -- "$2" || e2e_fail "row $1 lacks: $2"
+}
+
+# e2e_wait_exit [SECONDS]: waits until the program has ended; fails unless it
+# exited with status 0.
+e2e_wait_exit() {
+  e2e_wait_for "E2E_EXITED" "${1:-10}"
+  e2e_screen | grep -qF "E2E_EXITED 0" || e2e_fail "program did not exit cleanly"
+}
