@@ -20,5 +20,6 @@ extern const int16_t cod[245];       // opcodes, rows 0..244
 int lookup_mnemonic(const char* text);
 // Row by opcode: the first row 0..244 with that code; -1 when none.
 int lookup_code(int code);
-// Bytes the instruction of a row takes: 1, 2 or 3.
+// Bytes the instruction of a row takes: 1, 2 or 3 (1 for row 0 and the
+// data and operand rows 245..249, each of which is one byte).
 int row_length(int row);

@@ -1,9 +1,178 @@
-// placeholder until the instruction table lands
-#include "DATA.h"
+// The instruction table and its lookups, and the editing commands that work
+// on the whole listing. The table's row numbers are stored in every line and
+// every program file: rows are only ever appended to, never reordered.
 #include "FUNK.h"
-const char* const mcod[250] = {};
-const int16_t cod[245] = {};
-int lookup_mnemonic(const char*) { return 245; }
-int lookup_code(int) { return -1; }
-int row_length(int row) { return row < lmin1b ? 1 : row <= lmax1b ? 2 : 3; }
+
+#include <array>
+#include <string_view>
+
+#include "DATA.h"
+#include "cp866.h"
+
+// ---- the instruction table ---------------------------------------------------
+
+// Texts are exactly as shown in the mnemonic column; a trailing blank keeps a
+// short mnemonic from matching the start of a longer one ("JM " vs "JMP").
+constexpr const char* const mcod[250] = {
+    "",
+    // 1..63: MOV
+    "MOV A,A", "MOV A,B", "MOV A,C", "MOV A,D", "MOV A,E", "MOV A,H", "MOV A,L",
+    "MOV B,A", "MOV B,B", "MOV B,C", "MOV B,D", "MOV B,E", "MOV B,H", "MOV B,L",
+    "MOV C,A", "MOV C,B", "MOV C,C", "MOV C,D", "MOV C,E", "MOV C,H", "MOV C,L",
+    "MOV D,A", "MOV D,B", "MOV D,C", "MOV D,D", "MOV D,E", "MOV D,H", "MOV D,L",
+    "MOV E,A", "MOV E,B", "MOV E,C", "MOV E,D", "MOV E,E", "MOV E,H", "MOV E,L",
+    "MOV H,A", "MOV H,B", "MOV H,C", "MOV H,D", "MOV H,E", "MOV H,H", "MOV H,L",
+    "MOV L,A", "MOV L,B", "MOV L,C", "MOV L,D", "MOV L,E", "MOV L,H", "MOV L,L",
+    "MOV A,M", "MOV B,M", "MOV C,M", "MOV D,M", "MOV E,M", "MOV H,M", "MOV L,M",
+    "MOV M,A", "MOV M,B", "MOV M,C", "MOV M,D", "MOV M,E", "MOV M,H", "MOV M,L",
+    // 64..77: indirect loads, stack, exchanges
+    "LDAX BC", "LDAX DE", "STAX BC", "STAX DE",
+    "PUSH BC", "PUSH DE", "PUSH HL", "PUSH PSW", "POP BC", "POP DE", "POP HL", "POP PSW",
+    "XCHG", "SPHL",
+    // 78..133: arithmetic on registers
+    "ADD A", "ADD B", "ADD C", "ADD D", "ADD E", "ADD H", "ADD L", "ADD M",
+    "ADC A", "ADC B", "ADC C", "ADC D", "ADC E", "ADC H", "ADC L", "ADC M",
+    "SUB A", "SUB B", "SUB C", "SUB D", "SUB E", "SUB H", "SUB L", "SUB M",
+    "SBB A", "SBB B", "SBB C", "SBB D", "SBB E", "SBB H", "SBB L", "SBB M",
+    "INR A", "INR B", "INR C", "INR D", "INR E", "INR H", "INR L", "INR M",
+    "DCR A", "DCR B", "DCR C", "DCR D", "DCR E", "DCR H", "DCR L", "DCR M",
+    "INX BC", "INX DE", "INX HL", "INX SP",
+    "DCX BC", "DCX DE", "DCX HL", "DCX SP",
+    // 134..151
+    "XTHL", "DAA",
+    "RLC", "RRC", "RAL", "RAR",
+    "DAD BC", "DAD DE", "DAD HL", "DAD SP",
+    "RST0", "RST1", "RST2", "RST3", "RST4", "RST5 ", "RST6 ", "RST7",
+    // 152..183: logic and compare
+    "ANA A", "ANA B", "ANA C", "ANA D", "ANA E", "ANA H", "ANA L", "ANA M",
+    "XRA A", "XRA B", "XRA C", "XRA D", "XRA E", "XRA H", "XRA L", "XRA M",
+    "ORA A", "ORA B", "ORA C", "ORA D", "ORA E", "ORA H", "ORA L", "ORA M",
+    "CMP A", "CMP B", "CMP C", "CMP D", "CMP E", "CMP H", "CMP L", "CMP M",
+    // 184..200: control, returns
+    "CMA", "CMC", "STC", "PCHL", "RET", "EI", "DI", "HLT", "NOP",
+    "RNZ", "RZ", "RNC", "RC", "RPO", "RPE", "RP ", "RM ",
+    // 201..218: two bytes
+    "MVI A", "MVI B", "MVI C", "MVI D", "MVI E", "MVI H", "MVI L", "MVI M",
+    "IN ", "OUT",
+    "ADI", "ACI", "SUI", "SBI", "ANI", "XRI", "ORI", "CPI",
+    // 219..244: three bytes; from SHLD (226) on the operand is a jump address
+    "LXI BC", "LXI DE", "LXI HL", "LXI SP",
+    "LDA ", "STA ", "LHLD", "SHLD",
+    "JNZ", "JZ", "JNC", "JC", "JPO", "JPE", "JP ", "JM ",
+    "CNZ", "CZ", "CNC", "CC", "CPO", "CPE", "CP ", "CM ",
+    "JMP", "CALL",
+    // 245..249: captions of data and operand lines
+    "DAN", "  DATA", "  PORT", "  Мл.байт:"_cp, "  Ст.байт"_cp,
+};
+
+constexpr const int16_t cod[245] = {
+    0x00,
+    0x7F, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D,  // MOV A,r
+    0x47, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45,  // MOV B,r
+    0x4F, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D,  // MOV C,r
+    0x57, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55,  // MOV D,r
+    0x5F, 0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x5D,  // MOV E,r
+    0x67, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65,  // MOV H,r
+    0x6F, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D,  // MOV L,r
+    0x7E, 0x46, 0x4E, 0x56, 0x5E, 0x66, 0x6E,  // MOV r,M
+    0x77, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75,  // MOV M,r
+    0x0A, 0x1A, 0x02, 0x12,                    // LDAX, STAX
+    0xC5, 0xD5, 0xE5, 0xF5, 0xC1, 0xD1, 0xE1, 0xF1,  // PUSH, POP
+    0xEB, 0xF9,                                // XCHG SPHL
+    0x87, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86,  // ADD
+    0x8F, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E,  // ADC
+    0x97, 0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96,  // SUB
+    0x9F, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E,  // SBB
+    0x3C, 0x04, 0x0C, 0x14, 0x1C, 0x24, 0x2C, 0x34,  // INR
+    0x3D, 0x05, 0x0D, 0x15, 0x1D, 0x25, 0x2D, 0x35,  // DCR
+    0x03, 0x13, 0x23, 0x33,                    // INX
+    0x0B, 0x1B, 0x2B, 0x3B,                    // DCX
+    0xE3, 0x27,                                // XTHL DAA
+    0x07, 0x0F, 0x17, 0x1F,                    // RLC RRC RAL RAR
+    0x09, 0x19, 0x29, 0x39,                    // DAD
+    0xC7, 0xCF, 0xD7, 0xDF, 0xE7, 0xEF, 0xF7, 0xFF,  // RST
+    0xA7, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6,  // ANA
+    0xAF, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE,  // XRA
+    0xB7, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6,  // ORA
+    0xBF, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE,  // CMP
+    0x2F, 0x3F, 0x37, 0xE9, 0xC9, 0xFB, 0xF3, 0x76, 0x00,  // CMA .. NOP
+    0xC0, 0xC8, 0xD0, 0xD8, 0xE0, 0xE8, 0xF0, 0xF8,  // Rcc
+    0x3E, 0x06, 0x0E, 0x16, 0x1E, 0x26, 0x2E, 0x36,  // MVI
+    0xDB, 0xD3,                                // IN OUT
+    0xC6, 0xCE, 0xD6, 0xDE, 0xE6, 0xEE, 0xF6, 0xFE,  // immediates
+    0x01, 0x11, 0x21, 0x31,                    // LXI
+    0x3A, 0x32, 0x2A, 0x22,                    // LDA STA LHLD SHLD
+    0xC2, 0xCA, 0xD2, 0xDA, 0xE2, 0xEA, 0xF2, 0xFA,  // Jcc
+    0xC4, 0xCC, 0xD4, 0xDC, 0xE4, 0xEC, 0xF4, 0xFC,  // Ccc
+    0xC3, 0xCD,                                // JMP CALL
+};
+
+namespace {
+
+constexpr int kDanRow = maxcom - 1;
+
+constexpr std::string_view row_text(int row) { return mcod[row]; }
+
+constexpr char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The first row for each of the 256 byte values, -1 where none.
+constexpr std::array<int16_t, 256> kRowOfCode = [] {
+  std::array<int16_t, 256> rows{};
+  rows.fill(-1);
+  for (int r = 244; r >= 0; --r) rows[cod[r]] = static_cast<int16_t>(r);
+  return rows;
+}();
+
+// Spot checks against the published opcode map and the stored row numbers.
+static_assert(row_text(0).empty() && cod[0] == 0x00);
+static_assert(row_text(2) == "MOV A,B" && cod[2] == 0x78);
+static_assert(row_text(64) == "LDAX BC" && cod[64] == 0x0A);
+static_assert(row_text(71) == "PUSH PSW" && cod[71] == 0xF5);
+static_assert(row_text(149) == "RST5 " && cod[149] == 0xEF);
+static_assert(row_text(192) == "NOP" && cod[192] == 0x00);
+static_assert(row_text(201) == "MVI A" && cod[201] == 0x3E);
+static_assert(row_text(209) == "IN " && cod[209] == 0xDB);
+static_assert(row_text(218) == "CPI" && cod[218] == 0xFE);
+static_assert(row_text(226) == "SHLD" && cod[226] == 0x22);
+static_assert(row_text(234) == "JM " && cod[234] == 0xFA);
+static_assert(row_text(241) == "CP " && cod[241] == 0xF4);
+static_assert(row_text(243) == "JMP" && cod[243] == 0xC3);
+static_assert(row_text(244) == "CALL" && cod[244] == 0xCD);
+static_assert(row_text(245) == "DAN" && row_text(246) == "  DATA" && row_text(247) == "  PORT");
+static_assert(row_text(248).size() == 10 && row_text(249).size() == 9);
+static_assert([] {
+  constexpr int trailing[] = {149, 150, 199, 200, 209, 223, 224, 233, 234, 241, 242};
+  int n = 0;
+  for (int r = 1; r < 250; ++r)
+    if (row_text(r).ends_with(' ')) ++n;
+  for (int r : trailing)
+    if (!row_text(r).ends_with(' ')) return false;
+  return n == 11;
+}());
+static_assert(kRowOfCode[0x00] == 0 && kRowOfCode[0xC3] == 243 && kRowOfCode[0xCB] == -1);
+
+}  // namespace
+
+int lookup_mnemonic(const char* text) {
+  for (int r = 1; r <= lmax2b; ++r) {
+    std::string_view t = row_text(r);
+    std::size_t k = 0;
+    while (k < t.size() && text[k] != '\0' && upper_ascii(text[k]) == t[k]) ++k;
+    if (k == t.size()) return r;
+  }
+  return kDanRow;
+}
+
+int lookup_code(int code) {
+  if (code < 0 || code > 0xFF) return -1;
+  return kRowOfCode[code];
+}
+
+// Data and operand lines (rows above lmax2b) stand for one byte each.
+int row_length(int row) { return row >= lmin1b && row <= lmax1b ? 2 : row >= lmin2b && row <= lmax2b ? 3 : 1; }
+
+// ---- editing commands ----------------------------------------------------------
+
+// Insert, delete, the assembly pass and the printout come later; until then
+// the listing is left as it is.
 int wr_rd(number*, comment*, met1*, int imax, int, int, int, int, int, int) { return imax; }
