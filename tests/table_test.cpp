@@ -139,7 +139,8 @@ TEST(LookupCode, RowsAndGaps) {
   EXPECT_EQ(lookup_code(0x100), -1);
   // Every documented code finds the row that holds it.
   for (int op = 1; op < 256; ++op) {
-    if (!kUndocumented.count(op)) EXPECT_EQ(cod[lookup_code(op)], op);
+    if (kUndocumented.count(op)) continue;
+    EXPECT_EQ(cod[lookup_code(op)], op);
   }
 }
 
