@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // ---- window, cursor, attribute --------------------------------------------
 void window(int left, int top, int right, int bottom);  // also homes the cursor
@@ -77,3 +78,9 @@ void delay(int ms);
 bool scan_hex(int width, int& v);
 bool scan_dec(int width, int& v);
 bool scan_float(float& v);
+namespace console {
+// The parsing half of the above, on a line already read.
+bool parse_hex(std::string_view line, int width, int& v);
+bool parse_dec(std::string_view line, int width, int& v);
+bool parse_float(std::string_view line, float& v);
+}

@@ -33,7 +33,9 @@ class HeadlessBackend : public Backend {
   std::size_t keys_left() const { return script_.size(); }
 
   std::vector<Tone> tones;  // every sound()+delay() pair and every bare delay
-  long idle_poll_limit = 50'000'000;  // kbhit calls on an empty script before ScriptEnd
+  // kbhit calls in a row that find no key (script empty, or its next key
+  // still hidden) before ScriptEnd, so a program polling forever ends too.
+  long idle_poll_limit = 50'000'000;
   long presents = 0;
 
   int read_byte(const Frame& frame) override;

@@ -29,6 +29,9 @@ class KeyDecoder {
   // Feeds the bytes of one read burst; appends the DOS bytes decoded so far.
   // A lone ESC at the end of a burst is the Esc key.
   void feed(std::string_view bytes, std::vector<int>& out);
+  // True when the bytes end inside a sequence or a UTF-8 character, so the
+  // reader should wait a moment (the ESC delay) for the rest of the burst.
+  static bool needs_more(std::string_view bytes);
  private:
   std::string_view::size_type decode_one(std::string_view s, std::vector<int>& out);
 };
