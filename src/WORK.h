@@ -2,7 +2,72 @@
 // RAM and port panels.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "TEST.h"
 
+// ---- machine state ------------------------------------------------------------
+constexpr int kRamCells = 8192;  // the longest RAM range a run accepts
+constexpr int kPortSlots = 40;   // a port table: count, then 19 (address, value) pairs
+constexpr int kMaxPorts = 19;
+
+// Flag indexes in `pris`.
+enum : int { F_Z = 0, F_M = 1, F_C = 2, F_AC = 3, F_P = 4 };
+// Register indexes in `ron` (the 8080's register field; 6 is M).
+enum : int { R_B = 0, R_C = 1, R_D = 2, R_E = 3, R_H = 4, R_L = 5, R_M = 6, R_A = 7 };
+
+struct Machine {
+  std::array<int, kRamCells> ozy{};  // RAM: cell k holds the byte at minozy + k
+  uint16_t minozy = 0;               // first RAM address
+  uint16_t maxozy = 0;               // last RAM address, included
+  std::array<int, 8> ron{};          // registers by register code: B C D E H L - A
+  std::array<int, 6> pris{};         // flags, 0 or 1: Z M C AC P, element 5 spare
+  int SP = 0;                        // stack pointer, 16 bits
+  int inta = 1;                      // 1 = interrupts disabled, 0 = enabled
+  std::array<int, kPortSlots> out_port{};  // [0] ports in use; [2k+1] address, [2k+2] value
+  std::array<int, kPortSlots> in_port{};
+  std::array<int, 4> stop{-1, -1, -1, -1};  // stop addresses; -1 = none
+  uint64_t cycles = 0;               // elapsed time T in clock cycles (1 cycle = 1 us)
+  uint16_t numozy = 0;               // address the RAM panel last followed
+  uint64_t steps = 0;                // instructions executed in this call of work
+
+  // The byte at a RAM address, or -1 outside the RAM.
+  int ram(uint16_t address) const {
+    return address >= minozy && address <= maxozy ? ozy[address - minozy] & 0xFF : -1;
+  }
+  int pair(int high) const { return ron[high] * 256 + ron[high + 1]; }
+};
+
+// The state of the last (or the running) call of work; kept after it returns
+// so that callers and tests can look at registers, flags and RAM.
+const Machine& sim_state();
+
+// ---- the run ----------------------------------------------------------------
 int work(number* numb, comment* text, met1* met, int cn, int mn, int imax, int i, int n, int y,
          int* par, int k);
+
+// ---- execution primitives ----------------------------------------------------
+// 8-bit result of operation k (0 add, 1 subtract, 2 compare, 3 and, 4 xor,
+// 5 or) with its flags; c = 1 lets the carry take part in add and subtract.
+int prisw(int txm, int a2, int c, int k, int* pris);
+int bait1(number* numb, comment* text, met1* met, int mn, int cn, int i, int imax, int y, int* par,
+          int avt, int yck);
+int osyo(int address, number* numb, comment* text, met1* met, int mn, int cn, int* ozy, int maxozy,
+         int minozy, int imax, int avt, int yck);
+void osyi(int address, int* ozy, int maxozy, int minozy, int txm, int avt, int yck);
+void addpic(number* numb, comment* text, met1* met, int mn, int cn, int i, int imax, int y, int* par,
+            int avt, int yck);
+void printw(number* numb, comment* text, met1* met, int mn, int cn, int i, int y, int imax, int* par,
+            int a_ozy);
+
+// ---- panels -------------------------------------------------------------------
+void registr(int SP, int* ron, int* pris);
+void registrrep(int SP, int* ron, int* pris);
+void printozy(int numozy, int* ozy, int minozy, int maxozy, int n);
+void printozys(int numozy, int* ozy, int minozy, int maxozy, int n);
+void print_porto(int* out_port, int j, int c);
+int inportvv(int* in_port, int j);
+// The RAM window dialog (the F6 menu's action 323): pages, scrolls and edits
+// the RAM panel; numozy follows the cursor row.
+void ram_window(int* ozy, int minozy, int maxozy, int& numozy);
