@@ -35,12 +35,12 @@ struct Field {
 enum FieldId { kAddress, kLabel, kExit };
 constexpr std::array<Field, 3> kFields = {{{60, 64, 64, 4}, {68, 74, 74, 6}, {78, 79, 80, 2}}};
 
+// Restored by an explicit call on every return path, not by a destructor: a
+// test whose key script runs out mid-dialog still sees the dialog.
 class SavedArea {
  public:
   SavedArea() { gettext(kAreaLeft, kAreaTop, kAreaRight, kAreaBottom, cells_.data()); }
-  ~SavedArea() { puttext(kAreaLeft, kAreaTop, kAreaRight, kAreaBottom, cells_.data()); }
-  SavedArea(const SavedArea&) = delete;
-  SavedArea& operator=(const SavedArea&) = delete;
+  void restore() const { puttext(kAreaLeft, kAreaTop, kAreaRight, kAreaBottom, cells_.data()); }
 
  private:
   std::array<char, (kAreaRight - kAreaLeft + 1) * (kAreaBottom - kAreaTop + 1) * 2> cells_{};
@@ -155,7 +155,7 @@ int find_label(const met1* met, int mn, const char* typed) {
 
 int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn, int* par, int y,
                 char* label_out) {
-  SavedArea area;
+  const SavedArea area;
   draw_box();
   paint_inactive(kLabel);
   paint_inactive(kExit);
@@ -233,6 +233,7 @@ int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn,
     }
   }
   par[4] = current_y;
+  area.restore();
   window(1, kListTop, 80, kListBottom);
   return current;
 }
@@ -252,8 +253,9 @@ int find_direct(number* numb, comment* text, met1* met, int imax, int* par, int 
         par[4] = y;
         return at.line;
       default: {
-        SavedArea area;
+        const SavedArea area;
         show_listing_from(numb, text, met, at.line, imax);
+        area.restore();
         par[3] = at.line;
         par[4] = kListTop;
         return at.line;
@@ -261,13 +263,14 @@ int find_direct(number* numb, comment* text, met1* met, int imax, int* par, int 
     }
   }
   if (at.where == Where::kEmpty) return -1;
-  SavedArea area;
+  const SavedArea area;
   if (at.where == Where::kBeyondLast) {
     address_message(kDirectMessageRow, "Последний адpес %04x"_cp, numb[std::min(imax, kLines - 1)].number);
     wait_key();
   } else {
     address_message(kMessageRow, "Пеpвый  адpес   %04x"_cp, numb[0].number);
   }
+  area.restore();
   return -1;
 }
 
