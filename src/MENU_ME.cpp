@@ -1,3 +1,216 @@
-// placeholder until the menus land
+// The editor's help menu of the instruction groups and its F6 command menu,
+// and the file helpers both menus use: lookup, reading and showing of the
+// help and menu texts, the marker and the help page.
 #include "MENU_ME.h"
-int menu(int) { return 0; }
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <optional>
+
+#include "MENU_MEW.h"
+#include "TEST.h"
+#include "conio.h"
+#include "cp866.h"
+#include "keys.h"
+
+// ---- file helpers ------------------------------------------------------------
+namespace helpfile {
+namespace {
+
+constexpr int kMenuLeft = 47;
+constexpr int kMenuTop = 6;
+constexpr int kMarkerLeft = 51;
+constexpr int kMarkerRight = 53;
+constexpr int kPageLeft = 3, kPageTop = 3, kPageRight = 78, kPageBottom = 23;
+constexpr int kLightGrey = 7;
+constexpr int kBlack = 0;
+
+std::optional<std::string> fallback_dir;  // unset: the executable's directory
+
+std::string executable_dir() {
+  std::array<char, 4096> path{};
+  ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return {};
+  std::string p(path.data(), static_cast<std::size_t>(n));
+  auto slash = p.rfind('/');
+  return slash == std::string::npos ? std::string{} : p.substr(0, slash);
+}
+
+const std::string& fallback() {
+  if (!fallback_dir) fallback_dir = executable_dir();
+  return *fallback_dir;
+}
+
+}  // namespace
+
+void set_fallback_dir(const std::string& dir) { fallback_dir = dir; }
+
+bool load(const char* name, std::span<char> text) {
+  std::fill(text.begin(), text.end(), '\0');
+  std::ifstream in(name, std::ios::binary);
+  if (!in && !fallback().empty()) in.open(fallback() + "/" + name, std::ios::binary);
+  if (!in || text.empty()) return false;
+  in.seekg(0, std::ios::end);
+  auto length = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+  in.seekg(0, std::ios::beg);
+  // A longer file shows its first kMaxText bytes.
+  length = std::min({length, kMaxText, text.size() - 1});
+  in.read(text.data(), static_cast<std::streamsize>(length));
+  return true;
+}
+
+void show(std::span<const char> text) {
+  for (char c : text) {
+    if (c == '\0') break;
+    putch(static_cast<unsigned char>(c));
+  }
+}
+
+void wait_key() {
+  if (getch() == 0) getch();
+}
+
+int read_key(int y) {
+  int c = getch();
+  if (c == 0) return getch();
+  if (c == 13) return y + 50;
+  if (c == 27) return kEsc;
+  return kOther;
+}
+
+void marker(int y, bool on) {
+  window(kMarkerLeft, y, kMarkerRight, y);
+  _setcursortype(_NOCURSOR);
+  textbackground(on ? kBlack : kLightGrey);
+  clrscr();
+}
+
+void open_menu(int right, int clear_bottom, const char* name, const char* failure,
+               std::span<char> text) {
+  window(kMenuLeft, kMenuTop, right, clear_bottom);
+  textbackground(kLightGrey);
+  clrscr();
+  window(kMenuLeft, kMenuTop, right, 25);
+  if (load(name, text))
+    show(text);
+  else
+    plain_puts(failure);
+}
+
+void page(const char* name, std::span<char> text, std::span<char> cells) {
+  gettext(kPageLeft, kPageTop, kPageRight, kPageBottom, cells.data());
+  window(kPageLeft, kPageTop, kPageRight, kPageBottom);
+  textbackground(kLightGrey);
+  clrscr();
+  window(kPageLeft, kPageTop, 80, 25);
+  // A page that cannot be opened stays empty until the key.
+  if (load(name, text)) show(text);
+  wait_key();
+  puttext(kPageLeft, kPageTop, kPageRight, kPageBottom, cells.data());
+  _setcursortype(_SOLIDCURSOR);
+}
+
+}  // namespace helpfile
+
+// ---- the menus -----------------------------------------------------------------
+namespace {
+
+namespace scan = console::scan;
+
+char bufer[700];    // screen cells under the menu area
+char bufera[4096];  // text of the file being shown, zero-terminated
+char buferb[4096];  // screen cells under a page
+
+constexpr int kLeft = 47, kTop = 6, kRight = 75;
+constexpr int kFirstRow = 9;
+constexpr int kHelpLastRow = 13;
+constexpr int kCommandLastRow = 15;
+
+constexpr std::array<const char*, 5> kGroupPages = {"MOV.TXT", "MAT.TXT", "LOG.TXT", "PER.TXT",
+                                                    "DOP.TXT"};
+
+// Moves the marker one row down or up, wrapping within first..last.
+int move_marker(int y, int key, int last) {
+  helpfile::marker(y, false);
+  if (key == scan::Down)
+    y = y == last ? kFirstRow : y + 1;
+  else
+    y = y == kFirstRow ? last : y - 1;
+  helpfile::marker(y, true);
+  return y;
+}
+
+int help_menu() {
+  gettext(kLeft, kTop, kRight, 16, bufer);
+  int y = kFirstRow;
+  for (;;) {
+    helpfile::open_menu(kRight, 15, "MENU.TXT", "не могу откpыть файл "_cp, bufera);
+    helpfile::marker(y, true);
+    int key;
+    for (;;) {
+      key = helpfile::read_key(y);
+      if (key == scan::Down || key == scan::Up) {
+        y = move_marker(y, key, kHelpLastRow);
+      } else if (key == helpfile::kEsc) {
+        puttext(kLeft, kTop, kRight, 15, bufer);
+        _setcursortype(_SOLIDCURSOR);
+        return 0;
+      } else if (key >= scan::F1 && key <= scan::F5) {
+        break;
+      }
+    }
+    const char* name = kGroupPages[key - scan::F1];
+    bool found = helpfile::load(name, bufera);
+    puttext(kLeft, kTop, kRight, 15, bufer);
+    if (!found) {
+      window(kLeft, 16, 80, 16);
+      plain_puts("Не могу откpыть файл !!!"_cp);
+      helpfile::wait_key();
+      _setcursortype(_SOLIDCURSOR);
+      return 0;
+    }
+    helpfile::page(name, bufera, buferb);
+  }
+}
+
+int command_menu() {
+  gettext(kLeft, kTop, kRight, 16, bufer);
+  helpfile::open_menu(kRight, 15, "SHMENU.TXT", "не могу откpыть файл SHMENU.TXT"_cp, bufera);
+  int y = kFirstRow;
+  helpfile::marker(y, true);
+  int answer = 0;
+  for (;;) {
+    int key = helpfile::read_key(y);
+    if (key == scan::Down || key == scan::Up) {
+      y = move_marker(y, key, kCommandLastRow);
+    } else if (key >= scan::F1 && key <= scan::F5) {
+      answer = C_SAVE + (key - scan::F1);
+      break;
+    } else if (key == scan::F6 || key == scan::F7) {
+      puttext(kLeft, kTop, kRight, 16, bufer);
+      helpfile::page(key == scan::F6 ? "CPRAV.TXT" : "BLOK.TXT", bufera, buferb);
+      return 0;
+    } else if (key == helpfile::kEsc) {
+      break;
+    }
+  }
+  puttext(kLeft, kTop, kRight, 16, bufer);
+  _setcursortype(_SOLIDCURSOR);
+  return answer;
+}
+
+}  // namespace
+
+int menu(int n) {
+  if (n == 340) return menuw(n);  // the simulator's request, served as its twin does
+  if (n != K_F1 && n != K_F6) return 0;
+  window(1, 1, 80, 25);
+  _setcursortype(_NOCURSOR);
+  int result = n == K_F1 ? help_menu() : command_menu();
+  // Callers go on with their own coordinates: leave the whole screen selected.
+  window(1, 1, 80, 25);
+  return result;
+}

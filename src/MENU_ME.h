@@ -1,4 +1,60 @@
-// The editor's help menu, its F6 command menu, and the help pages.
+// The editor's help menu (F1), its command menu (F6) and the help pages,
+// all shown from text files; also the file helpers the simulator's twin
+// menu shares.
 #pragma once
 
+#include <cstddef>
+#include <span>
+#include <string>
+
+// Request 310: the help menu of the instruction groups; result 0.
+// Request 315: the editor's command menu; result 320..324 for entries 1..5,
+// 0 after the page of entry 6 or 7, 0 for Esc.
 int menu(int n);
+
+namespace helpfile {
+
+// Largest text a help file may show: the text buffer holds it and a zero.
+constexpr std::size_t kMaxText = 4095;
+
+// Where a help file is looked for after the current directory: the
+// program's own directory unless set otherwise (tests point it elsewhere;
+// an empty string means nowhere).
+void set_fallback_dir(const std::string& dir);
+
+// Clears text, then reads the file (current directory first, then the
+// fallback) into it, at most kMaxText bytes and never more than
+// text.size() - 1, so a zero byte always follows. False when no file opens.
+bool load(const char* name, std::span<char> text);
+
+// Writes text up to its first zero byte at the cursor of the current window
+// with attribute-aware output: bytes are data, never a format.
+void show(std::span<const char> text);
+
+// Waits for one key; an extended key is taken whole (0 and its scan code).
+void wait_key();
+
+// Keys of a menu whose marker stands on row y: the scan code of an
+// extended key, Enter as the F-key of that row (scan code y + 50), kEsc for
+// Esc and kOther for every other ordinary key.
+constexpr int kEsc = -1;
+constexpr int kOther = -2;
+int read_key(int y);
+
+// The marker of a menu: columns 51-53 of row y, black when on, light grey
+// when off; the cursor stays hidden.
+void marker(int y, bool on);
+
+// Clears the menu area columns 47-right, rows 6-clear_bottom to light grey
+// and shows the menu file in the window 47-right, 6-25; when it cannot be
+// opened, failure is written there instead and the menu goes on without text.
+void open_menu(int right, int clear_bottom, const char* name, const char* failure,
+               std::span<char> text);
+
+// A help page: saves columns 3-78, rows 3-23 in cells, clears them to light
+// grey, shows the file in the window 3-80, 3-25, waits for a key, restores
+// the area and sets the solid cursor. A file that cannot be opened leaves
+// the page empty. cells needs 3192 bytes.
+void page(const char* name, std::span<char> text, std::span<char> cells);
+
+}  // namespace helpfile

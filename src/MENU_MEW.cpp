@@ -1,3 +1,74 @@
-// placeholder until the menus land
+// The simulator's F6 command menu and its introductory page; the twin of
+// the editor's menu, on a wider menu area that is cleared and restored whole.
 #include "MENU_MEW.h"
-int menuw(int) { return 0; }
+
+#include "MENU_ME.h"
+#include "TEST.h"
+#include "conio.h"
+#include "cp866.h"
+#include "keys.h"
+
+namespace {
+
+namespace scan = console::scan;
+
+char buferw[726];    // screen cells under the menu area, 33 x 11 cells
+char buferaw[4096];  // text of the file being shown, zero-terminated
+char buferbw[4096];  // screen cells under a page
+
+constexpr int kLeft = 47, kTop = 6, kRight = 79, kBottom = 16;
+constexpr int kFirstRow = 9, kLastRow = 15;
+constexpr int kBlue = 1;
+
+int command_menu() {
+  gettext(kLeft, kTop, kRight, kBottom, buferw);
+  helpfile::open_menu(kRight, kBottom, "SHMENUW.TXT", "не могу откpыть файл SHMENUW.TXT"_cp,
+                      buferaw);
+  int y = kFirstRow;
+  helpfile::marker(y, true);
+  int answer = 0;
+  for (;;) {
+    int key = helpfile::read_key(y);
+    if (key == scan::Down || key == scan::Up) {
+      helpfile::marker(y, false);
+      if (key == scan::Down)
+        y = y == kLastRow ? kFirstRow : y + 1;
+      else
+        y = y == kFirstRow ? kLastRow : y - 1;
+      helpfile::marker(y, true);
+    } else if (key >= scan::F1 && key <= scan::F5) {
+      answer = C_SAVE + (key - scan::F1);
+      break;
+    } else if (key == scan::F7) {
+      answer = C_MENU7;
+      break;
+    } else if (key == scan::F6) {
+      puttext(kLeft, kTop, kRight, kBottom, buferw);
+      helpfile::page("CPRAVW.TXT", buferaw, buferbw);
+      return 0;
+    } else if (key == helpfile::kEsc) {
+      break;
+    }
+  }
+  puttext(kLeft, kTop, kRight, kBottom, buferw);
+  _setcursortype(_NOCURSOR);
+  textbackground(kBlue);
+  return answer;
+}
+
+}  // namespace
+
+int menuw(int n) {
+  if (n == K_F1) return menu(n);  // the help menu is the editor's, as its twin shows it
+  if (n != K_F6 && n != 340) return 0;
+  window(1, 1, 80, 25);
+  _setcursortype(_NOCURSOR);
+  int result = 0;
+  if (n == K_F6)
+    result = command_menu();
+  else
+    helpfile::page("CPRAVW.TXT", buferaw, buferbw);
+  // Callers go on with their own coordinates: leave the whole screen selected.
+  window(1, 1, 80, 25);
+  return result;
+}
