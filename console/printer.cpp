@@ -35,10 +35,10 @@ bool Printer::write(std::string_view cp866) {
   for (char c : cp866) {
     if (c == '\n') {
       out += "\r\n";
-    } else if (c == '\r') {
-      out += '\r';
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      if (c != '\0') out += c;  // printer controls (CR, tab, form feed) go as they are
     } else {
-      append_utf8(out, c == '\0' ? U' ' : kCp866[static_cast<unsigned char>(c)]);
+      append_utf8(out, kCp866[static_cast<unsigned char>(c)]);
     }
   }
   return std::fwrite(out.data(), 1, out.size(), file_) == out.size() && std::fflush(file_) == 0;

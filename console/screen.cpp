@@ -131,11 +131,11 @@ bool Screen::restore(int left, int top, int right, int bottom, const uint8_t* so
 }
 
 void Screen::poke_word(long offset, uint16_t value) {
+  if (offset < 0 || offset > 2L * kCols * kRows - 2) return;
   // Byte by byte, as video memory takes a word: an odd offset straddles cells.
   const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
   for (long k = 0; k < 2; ++k) {
     const long b = offset + k;
-    if (b < 0 || b >= 2L * kCols * kRows) continue;
     uint16_t& cell = frame_.cells[b / 2];
     cell = b % 2 == 0 ? static_cast<uint16_t>((cell & 0xFF00) | bytes[k])
                       : static_cast<uint16_t>((cell & 0x00FF) | bytes[k] << 8);
