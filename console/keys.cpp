@@ -88,11 +88,10 @@ Piece measure(std::string_view s) {
   const auto b0 = static_cast<unsigned char>(s[0]);
   if (b0 != kEsc) {
     const std::size_t len = utf8_length(b0);
-    if (len <= 1) return {1, true};
-    if (n >= len) return {len, true};
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[k]) >> 6) != 2) return {1, true};
-    return {n, false};
+    if (len <= 1) return {1, true};  // ASCII, or a stray byte
+    for (std::size_t k = 1; k < len && k < n; ++k)
+      if ((static_cast<unsigned char>(s[k]) >> 6) != 2) return {1, true};  // a broken lead alone
+    return n >= len ? Piece{len, true} : Piece{n, false};
   }
   if (n == 1) return {1, false};
   const auto b1 = static_cast<unsigned char>(s[1]);
@@ -165,7 +164,11 @@ std::string_view::size_type KeyDecoder::decode_one(std::string_view s, std::vect
   const auto b0 = static_cast<unsigned char>(seq[0]);
   if (b0 != kEsc) {
     if (!piece.complete) return piece.length;  // a cut UTF-8 character
-    emit(seq.size() == 1 ? plain_key(b0) : utf8_key(seq), out);
+    if (seq.size() > 1) {
+      emit(utf8_key(seq), out);
+    } else if (b0 < 0x80) {
+      emit(plain_key(b0), out);
+    }
     return piece.length;
   }
   if (seq.size() == 1) {
