@@ -1,7 +1,10 @@
 // The printer as a file: status, init and the text stream.
 #include "printer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdarg>
 #include <string>
@@ -11,7 +14,15 @@
 namespace console {
 
 int printer_status() {
-  const bool writable = access(kPrinterFile, F_OK) == 0 ? access(kPrinterFile, W_OK) == 0 : access(".", W_OK) == 0;
+  // Writable without creating it: an existing file opens for appending,
+  // a missing one needs a writable directory.
+  bool writable = false;
+  if (const int fd = ::open(kPrinterFile, O_WRONLY | O_APPEND); fd >= 0) {
+    writable = true;
+    ::close(fd);
+  } else {
+    writable = errno == ENOENT && access(".", W_OK) == 0;
+  }
   return writable ? kPrinterReady : kPrinterIoError | kPrinterOutOfPaper;
 }
 
