@@ -1,8 +1,1187 @@
-// placeholder until the simulator lands
+// The simulator: `work` with its run loop and machine state, the first
+// execution group and its primitives (prisw, bait1, osyo, osyi, addpic,
+// printw), the register panel, the RAM and port panels and the RAM window.
+//
+// The run keeps its screen lazily: a step records what the listing, the
+// highlighted row, the registers, T and the RAM panel must show, and the
+// cells are written when somebody can look at them (before the keyboard is
+// asked, before any dialog or message, and on return). The screen is then the
+// same as if every step had drawn at once, and the automatic run costs little
+// more than the instructions themselves.
 #include "WORK.h"
-namespace { Machine g_machine; }
+
+#include <cinttypes>
+#include <cstdio>
+#include <random>
+#include <string_view>
+
+#include "FIND.h"
+#include "MENU_ME.h"
+#include "MENU_MEW.h"
+#include "WORK1.h"
+#include "conio.h"
+#include "cp866.h"
+
+namespace {
+
+Machine g_machine;
+
+// ---- screen helpers (absolute 1-based columns and rows) -------------------------
+constexpr int kBlack = 14;      // yellow on black: header, key line, message area
+constexpr int kGrey = 126;      // yellow on light grey: panels (same as undir)
+constexpr int kBlue = dir;      // yellow on blue: listing and values
+constexpr int kBlinkWhite = 143;  // blinking white on black: warnings
+
+void put_cell(int x, int y, int ch, int attr) {
+  poke(a_ozy, 2 * (80 * (y - 1) + (x - 1)), static_cast<uint16_t>((attr << 8) | (ch & 0xFF)));
+}
+void put_text(int x, int y, int attr, std::string_view s) {
+  for (char c : s) put_cell(x++, y, static_cast<unsigned char>(c), attr);
+}
+void fill(int x1, int x2, int y, int attr) {
+  for (int x = x1; x <= x2; ++x) put_cell(x, y, ' ', attr);
+}
+void fill_rect(int x1, int y1, int x2, int y2, int attr) {
+  for (int y = y1; y <= y2; ++y) fill(x1, x2, y, attr);
+}
+// Lower-case hexadecimal with at least `digits` digits; returns the width.
+int put_hex(int x, int y, int attr, unsigned value, int digits) {
+  char s[12];
+  int n = 0;
+  do {
+    s[n++] = "0123456789abcdef"[value & 15];
+    value >>= 4;
+  } while (value != 0 || n < digits);
+  for (int k = n - 1; k >= 0; --k) put_cell(x++, y, s[k], attr);
+  return n;
+}
+// Cells read back as hexadecimal digits: -1 for a blank, 0 for another character.
+int read_hex_cells(int x, int y, int n) {
+  int v = 0;
+  for (int k = 0; k < n; ++k) {
+    const int c = read_cell(x + k, y).ch & 0x7F;
+    if (c == ' ' || c == 0) return -1;
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return 0;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// A saved screen rectangle, put back by restore().
+class SavedArea {
+ public:
+  SavedArea(int l, int t, int r, int b) : l_(l), t_(t), r_(r), b_(b) { gettext(l, t, r, b, cells_.data()); }
+  void restore() const { puttext(l_, t_, r_, b_, cells_.data()); }
+ private:
+  int l_, t_, r_, b_;
+  std::array<char, 2 * 80 * 25> cells_{};
+};
+
+// Waits until a key is pressed and leaves it for the next key read.
+void wait_key_kept() {
+  while (!kbhit()) {
+  }
+}
+// Reads one key; an extended key is read whole.
+int read_key() {
+  const int c = getch();
+  if (c == 0) return 256 + getch();
+  return c;
+}
+
+void show_time(uint64_t cycles) {
+  char s[32];
+  const int n = std::snprintf(s, sizeof s, "%" PRIu64 ".%06" PRIu64, cycles / 1000000, cycles % 1000000);
+  put_text(65, 1, kBlack, std::string_view(s, n));
+}
+
+constexpr bool parity_even(int v) { return second_group::even_parity(v); }
+static_assert(parity_even(0) && !parity_even(1) && parity_even(3) && !parity_even(0x80));
+
+// ---- texts ------------------------------------------------------------------------
+const char* const kHeader = "  метка  адpес   код     мнемокод/комментаpий F6 меню F9 ускp.T=          сек"_cp;
+const char* const kKeyLine = "F1 команды F2 шаг F3 пpеpывание F5 авт.Стоп-любой ключ F7 выход F8 Повтоp"_cp;
+const char* const kKeyLinePort =
+    "F1 команды F2 шаг F3 пpеpывание ОЗУ F5 авт.Стоп-любой ключ F7 выход F8 Повтоp"_cp;
+const char* const kBits = "D7 D6 D5 D4 D3 D2 D1 D0";
+
+void put_bits(int value) {
+  for (int b = 7; b >= 0; --b) put_text(57 + 3 * (7 - b), 13, kGrey, ((value >> b) & 1) ? " 1 " : " 0 ");
+}
+
+// Finds the port in a table or adds it; the element of its address, or -1
+// when the table is full.
+int port_slot(int* table, int port) {
+  const int count = table[0];
+  for (int k = 0; k < count; ++k)
+    if (table[2 * k + 1] == port) return 2 * k + 1;
+  if (count >= kMaxPorts) return -1;
+  table[2 * count + 1] = port;
+  table[2 * count + 2] = 0;
+  table[0] = count + 1;
+  return 2 * count + 1;
+}
+
+void message_until_key(int x1, int x2, int attr, const char* text) {
+  SavedArea area(x1, 11, x2, 11);
+  fill(x1, x2, 11, attr);
+  put_text(x1, 11, attr, text);
+  wait_key_kept();
+  area.restore();
+}
+
+void ports_full_message() { message_until_key(45, 80, kBlack, "Не более 19 поpтов"_cp); }
+
+void ram_row(int row, int address, const int* ozy, int minozy) {
+  put_text(61, row, kGrey, "     ");
+  put_hex(66, row, kGrey, address, 4);
+  put_text(70, row, kGrey, "    ");
+  const int k = address - minozy;
+  put_hex(74, row, kGrey, k >= 0 && k < kRamCells ? ozy[k] & 0xFF : 0xFF, 2);
+}
+
+}  // namespace
+
 const Machine& sim_state() { return g_machine; }
-int work(number*, comment*, met1*, int, int, int imax, int i, int, int y, int* par, int) {
-  par[0] = i; par[2] = imax; par[3] = y < 2 ? 2 : y;
+
+// ---- execution primitives -------------------------------------------------------
+
+int prisw(int txm, int a2, int c, int k, int* pris) {
+  const int carry_in = c == 1 ? pris[F_C] : 0;
+  int r;
+  switch (k) {
+    case 0: r = txm + a2 + carry_in; break;
+    case 1: r = txm - a2 - carry_in; break;
+    case 2: r = txm - a2; break;
+    case 3: r = txm & a2; break;
+    case 4: r = txm ^ a2; break;
+    default: r = txm | a2; break;
+  }
+  pris[F_C] = (r >> 8) & 1;
+  r &= 0xFF;
+  pris[F_Z] = r == 0;
+  if (k >= 3) pris[F_C] = 0;
+  pris[F_M] = (r >> 7) & 1;
+  if (k == 0) {
+    // The carry added counts: a decimal addition of several bytes needs it.
+    pris[F_AC] = (txm & 0x0F) + (a2 & 0x0F) + carry_in > 0x0F;
+  } else if (k <= 2) {
+    pris[F_AC] = (txm & 0x0F) >= (a2 & 0x0F);  // no borrow out of the low four bits
+  } else {
+    pris[F_AC] = 0;
+  }
+  pris[F_P] = parity_even(r);
+  return r;
+}
+
+void printw(number* numb, comment* text, met1* met, int mn, int cn, int i, int y, int imax, int* par,
+            int a_ozy) {
+  while (y <= 24 && i <= imax) {
+    print_poke(numb, text, met, i, y, dir, a_ozy);
+    ++y;
+    ++i;
+  }
+  par[0] = i;
+  par[2] = imax;
+  par[3] = y;
+}
+
+void addpic(number* numb, comment* text, met1* met, int mn, int cn, int i, int imax, int y, int* par,
+            int avt, int yck) {
+  ++i;
+  int row;
+  if (i <= imax && imax != -1 && y == 24) {
+    fill_rect(1, 2, 57, 24, kBlue);
+    if (!(avt == 1 && yck == 1)) printw(numb, text, met, mn, cn, i, 2, imax, par, a_ozy);
+    row = 2;
+  } else {
+    row = y + 1;
+  }
+  par[0] = i;
+  par[3] = row;
+  par[2] = imax;
+}
+
+int bait1(number* numb, comment* text, met1* met, int mn, int cn, int i, int imax, int y, int* par,
+          int avt, int yck) {
+  const int v = i + 1 <= imax ? numb[i + 1].mcod & 0xFF : 0xFF;
+  addpic(numb, text, met, mn, cn, i, imax, y, par, avt, yck);
+  return v;
+}
+
+int osyo(int address, number* numb, comment* text, met1* met, int mn, int cn, int* ozy, int maxozy,
+         int minozy, int imax, int avt, int yck) {
+  const unsigned a = address & 0xFFFF;
+  if (a >= static_cast<unsigned>(minozy & 0xFFFF) && a <= static_cast<unsigned>(maxozy & 0xFFFF)) {
+    const int v = ozy[a - (minozy & 0xFFFF)];
+    if (!(avt == 1 && yck == 1)) printozy(a, ozy, minozy, maxozy, 0);
+    return v & 0xFF;
+  }
+  int scratch[7] = {};
+  char text_buf[32] = {};
+  int v = find(1, numb, text, met, 0, imax, cn, mn, scratch, 2, text_buf, a, 1);
+  if (v == -1) {
+    wait_key_kept();
+    fill(60, 80, 11, kGrey);
+    v = 0xFF;
+  }
+  return v & 0xFF;
+}
+
+void osyi(int address, int* ozy, int maxozy, int minozy, int txm, int avt, int yck) {
+  const unsigned a = address & 0xFFFF;
+  if (a >= static_cast<unsigned>(minozy & 0xFFFF) && a <= static_cast<unsigned>(maxozy & 0xFFFF)) {
+    ozy[a - (minozy & 0xFFFF)] = txm;
+    if (!(avt == 1 && yck == 1)) printozy(a, ozy, minozy, maxozy, 0);
+    return;
+  }
+  SavedArea area(50, 11, 80, 11);
+  fill(50, 80, 11, kBlinkWhite);
+  char s[64];
+  std::snprintf(s, sizeof s, "Адpес %04x за гpаницей ОЗУ"_cp, a);
+  put_text(50, 11, kBlinkWhite, s);
+  wait_key_kept();
+  area.restore();
+  textcolor(14);
+}
+
+// ---- register panel ---------------------------------------------------------------
+
+namespace {
+void register_values(int SP, const int* ron, const int* pris) {
+  const int w = put_hex(60, 4, kBlue, ron[R_A], 2);
+  constexpr int kFlagOrder[5] = {F_Z, F_M, F_C, F_AC, F_P};
+  for (int k = 0; k < 5; ++k) put_hex(60 + w + 4 + 3 * k, 4, kBlue, pris[kFlagOrder[k]], 1);
+  for (int r = R_B; r <= R_L; ++r) put_hex(61 + 3 * r, 6, kBlue, ron[r], 2);
+  put_hex(67, 8, kBlue, SP & 0xFFFF, 4);
+}
+}  // namespace
+
+void registr(int SP, int* ron, int* pris) {
+  fill_rect(57, 2, 80, 8, kGrey);
+  put_text(57, 2, kGrey, "      Pегистp пpизнаков"_cp);
+  put_text(60, 3, kGrey, " A    Z  M  C  AC P ");
+  fill(60, 78, 4, kBlue);
+  ron[R_A] &= 0xFF;
+  for (int f = F_Z; f <= F_AC; ++f) pris[f] &= 1;
+  put_text(61, 5, kGrey, "B  C  D  E  H  L ");
+  fill(61, 80, 6, kBlue);
+  for (int r = R_B; r <= R_L; ++r) ron[r] &= 0xFF;
+  put_text(61, 7, kGrey, "       SP         ");
+  fill(67, 70, 8, kBlue);
+  register_values(SP, ron, pris);
+}
+
+void registrrep(int SP, int* ron, int* pris) {
+  register_values(SP, ron, pris);
+  textbackground(1);
+}
+
+// ---- RAM and port panels ------------------------------------------------------------
+
+void printozy(int numozy, int* ozy, int minozy, int maxozy, int n) {
+  const unsigned a = numozy & 0xFFFF;
+  const int last = read_hex_cells(66, 24, 4);
+  if (n == 0 && last != -1 && a <= static_cast<unsigned>(last) && a + 10 >= static_cast<unsigned>(last)) {
+    ram_row(static_cast<int>(a) - last + 24, a, ozy, minozy);
+  } else {
+    fill_rect(61, 14, 78, 24, kGrey);
+    for (int k = 0; k < 11; ++k) {
+      const unsigned address = a + k;
+      if (address > static_cast<unsigned>(maxozy & 0xFFFF) || address > 0xFFFF) break;
+      ram_row(14 + k, address, ozy, minozy);
+    }
+  }
+  textbackground(1);
+}
+
+void printozys(int numozy, int* ozy, int minozy, int maxozy, int n) {
+  const int first = read_hex_cells(66, 14, 4);
+  if (first < 0) return;
+  std::array<char, 2 * 18 * 11> rows{};
+  if (n == 304) {
+    const int f = first + 1;
+    if (maxozy - f <= 9) return;
+    gettext(61, 15, 78, 24, rows.data());
+    puttext(61, 14, 78, 23, rows.data());
+    fill(61, 78, 24, kGrey);
+    ram_row(24, f + 10, ozy, minozy);
+  } else if (n == 303) {
+    if (first - minozy <= 0) return;
+    gettext(61, 14, 78, 23, rows.data());
+    puttext(61, 15, 78, 24, rows.data());
+    fill(61, 78, 14, kGrey);
+    ram_row(14, first - 1, ozy, minozy);
+  }
+  textbackground(1);
+}
+
+void print_porto(int* out_port, int j, int c) {
+  fill_rect(58, 11, 80, 13, kGrey);
+  char s[48];
+  std::snprintf(s, sizeof s, c == 0 ? "      Поpт вывода %02x "_cp : "      Поpт  ввода %02x "_cp,
+                out_port[j] & 0xFF);
+  put_text(58, 11, kGrey, s);
+  put_text(58, 12, kGrey, kBits);
+  put_bits(out_port[j + 1]);
+}
+
+int inportvv(int* in_port, int j) {
+  char s[96];
+  fill(1, 80, 25, kBlack);
+  std::snprintf(s, sizeof s, " Измените тpебуемые pазpяды на входе поpта %02x и нажмите Enter  "_cp,
+                in_port[j] & 0xFF);
+  put_text(1, 25, kBlack, s);
+  fill(59, 80, 11, kGrey);
+  std::snprintf(s, sizeof s, "   Поpт  ввода %02x "_cp, in_port[j] & 0xFF);
+  put_text(59, 11, kGrey, s);
+  put_text(58, 12, kGrey, kBits);
+  put_bits(in_port[j + 1]);
+  int m = 0;
+  int b = 7;
+  int digits = 0;
+  window(1, 1, 80, 25);
+  _setcursortype(_SOLIDCURSOR);
+  while (digits < 8 && b >= 0) {
+    gotoxy(58 + 3 * (7 - b), 13);
+    const int key = read_key();
+    soun_d(40);
+    if (key == 13) break;
+    if (key == '0' || key == '1') {
+      const int bit = key - '0';
+      put_cell(58 + 3 * (7 - b), 13, key, kGrey);
+      in_port[j + 1] = (in_port[j + 1] & ~(1 << b)) | (bit << b);
+      --b;
+      ++digits;
+      continue;
+    }
+    m = 3;
+    if (key == 256 + 77 && b > 0) --b;
+    if (key == 256 + 75 && b < 7) ++b;
+  }
+  _setcursortype(_NOCURSOR);
+  fill(1, 80, 25, kBlack);
+  put_text(1, 25, kBlack, kKeyLinePort);
+  textbackground(1);
+  return m;
+}
+
+// ---- RAM window (menu action 323) ---------------------------------------------------
+
+namespace {
+void ram_cursor_row(int yozy, bool highlighted, const int* ozy, int minozy) {
+  if (highlighted) {
+    const int shown = read_hex_cells(74, yozy, 2);
+    fill(73, 76, yozy, kBlue);
+    if (shown >= 0) {
+      put_cell(73, yozy, ' ', kBlue);
+      put_hex(74, yozy, kBlue, shown, 2);
+    }
+    return;
+  }
+  const int address = read_hex_cells(66, yozy, 4);
+  fill(73, 76, yozy, kGrey);
+  const int k = address - minozy;
+  if (address >= 0 && k >= 0 && k < kRamCells) put_hex(74, yozy, kGrey, ozy[k] & 0xFF, 2);
+}
+}  // namespace
+
+void ram_window(int* ozy, int minozy, int maxozy, int& numozy) {
+  minozy &= 0xFFFF;
+  maxozy &= 0xFFFF;
+  window(1, 1, 80, 25);
+  _setcursortype(_NOCURSOR);
+  fill(1, 80, 25, kBlack);
+  put_text(1, 25, kBlack, " PgDn впеpед  PgUp  назад  Esc возвpат  "_cp);
+  SavedArea area(40, 12, 80, 12);
+  fill(40, 57, 12, undir);
+  put_text(40, 12, undir, "Введите адpес ОЗУ"_cp);
+  fill(58, 61, 12, kBlack);
+  gotoxy(58, 12);
+  _setcursortype(_SOLIDCURSOR);
+  int yozy = 14;
+  const int asked = vvod(0, 4, buf);
+  if (asked != K_ESC && asked != K_PGDN && asked != K_PGUP && asked != K_UP && asked != K_DOWN) {
+    int a = read_t(0, 4, 58, 12);
+    if (a <= minozy) a = minozy;
+    if (a >= maxozy) a = maxozy - 10 < minozy ? minozy : maxozy - 10;
+    numozy = a;
+    printozy(numozy, ozy, minozy, maxozy, 1);
+  }
+  area.restore();
+  ram_cursor_row(yozy, true, ozy, minozy);
+  for (;;) {
+    window(1, 1, 80, 25);
+    gotoxy(74, yozy);
+    _setcursortype(_NORMALCURSOR);
+    const int key = vvod(0, 2, buf);
+    _setcursortype(_NOCURSOR);
+    const int row_address = read_hex_cells(66, yozy, 4);
+    switch (key) {
+      case K_ENTER:
+      case K_DOWN:
+      case K_UP: {
+        if (key == K_ENTER) {
+          const int value = read_hex_cells(74, yozy, 2);
+          const int k = row_address - minozy;
+          if (row_address >= 0 && value >= 0 && k >= 0 && k < kRamCells) ozy[k] = value;
+        }
+        ram_cursor_row(yozy, false, ozy, minozy);
+        if (key == K_UP) {
+          if (yozy > 14) --yozy;
+          else printozys(numozy, ozy, minozy, maxozy, 303);
+        } else {
+          if (yozy < 24) ++yozy;
+          else printozys(numozy, ozy, minozy, maxozy, 304);
+        }
+        const int now = read_hex_cells(66, yozy, 4);
+        if (now >= 0) numozy = now;
+        ram_cursor_row(yozy, true, ozy, minozy);
+        break;
+      }
+      case K_ESC:
+        ram_cursor_row(yozy, false, ozy, minozy);
+        if (row_address >= 0) numozy = row_address;
+        fill(1, 80, 25, kBlack);
+        put_text(1, 25, kBlack, kKeyLine);
+        textbackground(1);
+        _setcursortype(_NOCURSOR);
+        return;
+      case K_PGDN:
+      case K_PGUP: {
+        int a = numozy & 0xFFFF;
+        if (a < minozy) a = minozy;
+        if (a > maxozy) a = maxozy;
+        if (key == K_PGDN) a = maxozy - a < 10 ? maxozy : a + 10;
+        else a = a - 10 < minozy ? minozy : a - 10;
+        numozy = a;
+        printozy(numozy, ozy, minozy, maxozy, 1);
+        ram_cursor_row(yozy, true, ozy, minozy);
+        break;
+      }
+      default:
+        soun_d(40);
+        break;
+    }
+  }
+}
+
+// ---- the run ------------------------------------------------------------------------
+
+namespace {
+
+enum class G1 : uint8_t { None, Mov, Mvi, Alu, Inr, AluImm, Sta, Lda, Shld, Lhld, Push, Out, In, Dad, DadSp, Nop };
+
+// The first group's tests in their order.
+constexpr G1 classify_first(int com) {
+  if ((com & 0xC0) == 0x40 && com != 0x76) return G1::Mov;
+  if ((com & 0xC7) == 0x06) return G1::Mvi;
+  if ((com & 0xC0) == 0x80) return G1::Alu;
+  if ((com & 0xC7) == 0x04) return G1::Inr;
+  if ((com & 0xC7) == 0xC6) return G1::AluImm;
+  if (com == 0x32) return G1::Sta;
+  if (com == 0x3A) return G1::Lda;
+  if (com == 0x22) return G1::Shld;
+  if (com == 0x2A) return G1::Lhld;
+  if (com == 0xC5 || com == 0xD5 || com == 0xE5 || com == 0xF5) return G1::Push;
+  if (com == 0xD3) return G1::Out;
+  if (com == 0xDB) return G1::In;
+  if (com == 0x09 || com == 0x19 || com == 0x29) return G1::Dad;
+  if (com == 0x39) return G1::DadSp;
+  if (com == 0x00) return G1::Nop;
+  return G1::None;
+}
+constexpr std::array<G1, 256> kFirst = [] {
+  std::array<G1, 256> ops{};
+  for (int c = 0; c < 256; ++c) ops[c] = classify_first(c);
+  return ops;
+}();
+
+// Operation field of the arithmetic and logic codes: prisw's k and c.
+constexpr int kAluOp[8] = {0, 0, 1, 1, 3, 4, 5, 2};
+constexpr int kAluCarry[8] = {0, 1, 0, 1, 0, 0, 0, 0};
+
+constexpr int kDemoCells = 3196;
+constexpr int kRepeat = -1000;  // end of program answered with '+'
+
+class Run {
+ public:
+  Run(number* numb, comment* text, met1* met, int cn, int mn, int imax, int* par, Machine& m)
+      : numb_(numb), text_(text), met_(met), cn_(cn), mn_(mn), imax_(imax), par_(par), m_(m) {}
+
+  int main(int k);
+
+  // The machine as the second group sees it.
+  int* ron() { return m_.ron.data(); }
+  int* pris() { return m_.pris.data(); }
+  int& sp() { return m_.SP; }
+  int read(int address);
+  void write(int address, int value);
+  int fetch() {
+    const int v = i_ + 1 <= imax_ ? numb_[i_ + 1].mcod & 0xFF : 0xFF;
+    skip();
+    return v;
+  }
+  void skip() {
+    ++i_;
+    if (i_ <= imax_ && y_ == 24) {
+      list_top_ = i_;
+      list_cleared_ = fast();
+      list_dirty_ = true;
+      y_ = 2;
+    } else {
+      ++y_;
+    }
+  }
+  int return_address(int k) const { return i_ + k < kLines ? numb_[i_ + k].number : 0; }
+  int transfer(int address, int cycles);
+
+ private:
+  bool fast() const { return avt_ == 1 && yck_ == 1; }
+  int hl() const { return m_.ron[R_H] * 256 + m_.ron[R_L]; }
+  int line_of(int address);
+  void flush();
+  void draw_listing_from_current();
+  void note_ram(int address);
+  void sync_panel() { panel_first_ = read_hex_cells(66, 14, 4); panel_dirty_ = false; }
+  void blank_panel();
+  void highlight(int line, int row, int attr);
+
+  int ask_start();
+  void ask_ram();
+  int start_line(int address) const;
+  void draw_frame();
+  void start_panels();
+  int loop();
+  enum class Next { LoopTest, Top, Wait, End };
+  Next step();
+  void after_transfer_keyboard();
+  int end_of_program();
+  void choose_display();
+  int leave();
+
+  number* numb_;
+  comment* text_;
+  met1* met_;
+  int cn_, mn_;
+  int imax_;
+  int* par_;
+  Machine& m_;
+
+  int i_ = 0, y_ = 2;      // current line and its row
+  int avt_ = 0, yck_ = 0;  // automatic run on; accelerated display chosen
+  int num1_ = 0;           // start address
+
+  // Address lookup by arithmetic when the lines' addresses have no gaps.
+  bool contiguous_ = false;
+  unsigned base_ = 0;
+
+  // What the screen must show; flush() writes it.
+  int list_top_ = 0;            // line drawn at row 2
+  bool list_cleared_ = false;   // the listing window is blank (accelerated page turn)
+  bool list_dirty_ = false;
+  int hl_line_ = -1, hl_row_ = -1;  // the row shown highlighted; -1 none
+  int panel_first_ = -1;        // address in the RAM panel's first row; -1 blank
+  bool panel_dirty_ = false;
+};
+
+int Run::line_of(int address) {
+  const unsigned a = address & 0xFFFF;
+  if (contiguous_ && a >= base_) {
+    if (a - base_ <= static_cast<unsigned>(imax_)) return static_cast<int>(a - base_);
+  } else if (contiguous_) {
+    return -1;  // before the first line: no message
+  }
+  flush();
+  int scratch[7] = {};
+  return find(0, numb_, text_, met_, i_, imax_, cn_, mn_, scratch, y_, buf_t, a, 3);
+}
+
+void Run::note_ram(int address) {
+  const bool full = panel_first_ >= 0 && panel_first_ + 10 <= m_.maxozy;
+  if (!(full && address >= panel_first_ && address <= panel_first_ + 10)) panel_first_ = address;
+  panel_dirty_ = true;
+}
+
+int Run::read(int address) {
+  const unsigned a = address & 0xFFFF;
+  if (a >= m_.minozy && a <= m_.maxozy) {
+    m_.numozy = a;
+    if (!fast()) note_ram(a);
+    return m_.ozy[a - m_.minozy] & 0xFF;
+  }
+  if (contiguous_ && a >= base_ && a - base_ <= static_cast<unsigned>(imax_))
+    return numb_[a - base_].mcod & 0xFF;
+  flush();
+  int scratch[7] = {};
+  int v = find(1, numb_, text_, met_, 0, imax_, cn_, mn_, scratch, y_, buf_t, a, 1);
+  if (v == -1) {
+    wait_key_kept();
+    fill(60, 80, 11, kGrey);
+    v = 0xFF;
+  }
+  return v & 0xFF;
+}
+
+void Run::write(int address, int value) {
+  const unsigned a = address & 0xFFFF;
+  if (a >= m_.minozy && a <= m_.maxozy) {
+    m_.ozy[a - m_.minozy] = value;
+    m_.numozy = a;
+    if (!fast()) note_ram(a);
+    return;
+  }
+  flush();
+  osyi(a, m_.ozy.data(), m_.maxozy, m_.minozy, value, avt_, yck_);
+}
+
+int Run::transfer(int address, int cycles) {
+  const int line = line_of(address);
+  y_ = 2;
+  m_.cycles += cycles;
+  i_ = line;
+  if (line < 0) return -1;
+  if (!fast()) {
+    list_top_ = line;
+    list_cleared_ = false;
+    list_dirty_ = true;
+  }
   return 0;
+}
+
+void Run::draw_listing_from_current() {
+  list_top_ = i_;
+  list_cleared_ = false;
+  list_dirty_ = true;
+  y_ = 2;
+}
+
+void Run::highlight(int line, int row, int attr) {
+  fill(10, 21, row, attr);
+  put_hex(10, row, attr, numb_[line].number, 4);
+  put_hex(18, row, attr, numb_[line].mcod & 0xFF, 2);
+}
+
+void Run::flush() {
+  if (list_dirty_) {
+    fill_rect(1, 2, 57, 24, kBlue);
+    if (!list_cleared_) {
+      int scratch[7];
+      printw(numb_, text_, met_, mn_, cn_, list_top_, 2, imax_, scratch, a_ozy);
+    }
+    list_dirty_ = false;
+    hl_line_ = hl_row_ = -1;
+  }
+  const bool valid = i_ >= 0 && i_ <= imax_ && y_ >= 2 && y_ <= 24;
+  if (fast()) {
+    if (valid) put_hex(10, 2, read_cell(10, 2).attr, numb_[i_].number, 4);
+  } else {
+    const int want_line = valid ? i_ : -1;
+    const int want_row = valid ? y_ : -1;
+    if (want_line != hl_line_ || want_row != hl_row_) {
+      if (hl_row_ >= 0) highlight(hl_line_, hl_row_, kBlue);
+      if (want_row >= 0) highlight(want_line, want_row, undir);
+      hl_line_ = want_line;
+      hl_row_ = want_row;
+    }
+  }
+  registrrep(m_.SP, m_.ron.data(), m_.pris.data());
+  show_time(m_.cycles);
+  if (panel_dirty_ && panel_first_ >= 0) {
+    printozy(panel_first_, m_.ozy.data(), m_.minozy, m_.maxozy, 1);
+    panel_dirty_ = false;
+  }
+}
+
+void Run::blank_panel() {
+  fill_rect(66, 14, 78, 24, kGrey);
+  panel_first_ = -1;
+  panel_dirty_ = false;
+}
+
+int Run::start_line(int address) const {
+  for (int k = 0; k <= imax_; ++k)
+    if (numb_[k].number >= address) return k;
+  return imax_;
+}
+
+// The start-address question; the line to start from.
+int Run::ask_start() {
+  for (;;) {
+    fill(1, 80, 2, kBlue);
+    put_text(1, 2, kBlue, "  Введите 4-х значный 16-тиpичный начальный адpес "_cp);
+    fill(10, 13, 3, undir);
+    window(1, 1, 80, 25);
+    gotoxy(10, 3);
+    _setcursortype(_SOLIDCURSOR);
+    if (vvod(0, 4, buf) != 0) continue;
+    fill(19, 80, 3, kBlue);
+    num1_ = read_t(0, 4, 10, 3);
+    const unsigned first = numb_[0].number, last = numb_[imax_].number;
+    char s[48];
+    if (static_cast<unsigned>(num1_) > last) {
+      std::snprintf(s, sizeof s, "Последний адpес %04x"_cp, last);
+    } else if (static_cast<unsigned>(num1_) < first) {
+      std::snprintf(s, sizeof s, "Пеpвый  адpес   %04x"_cp, first);
+    } else {
+      return start_line(num1_);
+    }
+    put_text(19, 3, kBlue, s);
+  }
+}
+
+// The RAM range questions; a range longer than the RAM or ending before it
+// starts is refused and asked again.
+void Run::ask_ram() {
+  for (int attempt = 0;; ++attempt) {
+    int bounds[2];
+    for (int q = 0; q < 2; ++q) {
+      const int row = 4 + 2 * q;
+      fill(1, 80, row, kBlue);
+      put_text(1, row, kBlue,
+               q == 0 ? "  Введите 4-х значный 16-тиpичный начальный адpес ОЗУ"_cp
+                      : "  Введите 4-х значный 16-тиpичный конечный адpес ОЗУ"_cp);
+      if (q == 0 || attempt == 0) fill(19, 80, row + 1, kBlue);
+      do {
+        fill(10, 13, row + 1, undir);
+        gotoxy(10, row + 1);
+      } while (vvod(0, 4, buf) != 0);
+      bounds[q] = read_t(0, 4, 10, row + 1);
+    }
+    fill(19, 80, 7, kBlue);
+    if (bounds[1] < bounds[0]) {
+      put_text(19, 7, kBlue, "Конец ОЗУ ниже начала"_cp);
+    } else if (bounds[1] - bounds[0] >= kRamCells) {
+      put_text(19, 7, kBlue, "ОЗУ не более 8192 ячеек"_cp);
+    } else {
+      m_.minozy = static_cast<uint16_t>(bounds[0]);
+      m_.maxozy = static_cast<uint16_t>(bounds[1]);
+      return;
+    }
+  }
+}
+
+void Run::draw_frame() {
+  for (int& f : m_.pris) f &= 1;
+  window(1, 1, 80, 25);
+  textattr(kBlack);
+  clrscr();
+  put_text(1, 1, kBlack, kHeader);
+  put_text(1, 25, kBlack, kKeyLine);
+  fill_rect(1, 2, 80, 24, kBlue);
+}
+
+void Run::start_panels() {
+  fill_rect(1, 2, 57, 24, kBlue);
+  printw(numb_, text_, met_, mn_, cn_, i_, 2, imax_, par_, a_ozy);
+  y_ = 2;
+  list_dirty_ = false;
+  list_cleared_ = false;
+  list_top_ = i_;
+  hl_line_ = hl_row_ = -1;
+  m_.stop = {-1, -1, -1, -1};
+  fill(59, 80, 9, undir);
+  put_text(59, 9, undir, "      Адpес останова"_cp);
+  for (int x : {58, 64, 70, 76}) fill(x, x + 4, 10, kBlack);
+  m_.numozy = m_.minozy;
+  printozy(m_.minozy, m_.ozy.data(), m_.minozy, m_.maxozy, 1);
+  sync_panel();
+  _setcursortype(_NOCURSOR);
+}
+
+int Run::main(int k) {
+  window(1, 1, 80, 25);
+  textattr(kBlue);
+  clrscr();
+  _setcursortype(_SOLIDCURSOR);
+  menuw(340);
+  window(1, 1, 80, 25);
+  textattr(kBlue);
+  clrscr();
+  i_ = 0;
+  y_ = 2;
+  if (imax_ < 0) return leave();
+
+  base_ = numb_[0].number;
+  contiguous_ = base_ + imax_ <= 0xFFFF;
+  for (int l = 0; contiguous_ && l <= imax_; ++l) contiguous_ = numb_[l].number == base_ + l;
+
+  if (k == 22) {
+    num1_ = 0;
+    m_.minozy = 0x8000;
+    m_.maxozy = 0x9000;
+    std::minstd_rand random(std::random_device{}());
+    for (int c = 0; c < kDemoCells; ++c) m_.ozy[c] = static_cast<int>(random() % 100);
+    i_ = 0;
+  } else {
+    i_ = ask_start();
+    ask_ram();
+  }
+  bool frame = true;
+  for (;;) {
+    if (frame) draw_frame();
+    const int start = i_;
+    start_panels();
+    i_ = start;
+    const int result = loop();
+    if (result != kRepeat) return result;
+    avt_ = 0;
+    const unsigned first = numb_[0].number, last = numb_[imax_].number;
+    if (static_cast<unsigned>(num1_) >= first && static_cast<unsigned>(num1_) <= last) {
+      i_ = start_line(num1_);
+      frame = false;
+      continue;
+    }
+    window(1, 1, 80, 25);
+    textattr(kBlue);
+    clrscr();
+    i_ = ask_start();
+    ask_ram();
+    frame = true;
+  }
+}
+
+int Run::leave() {
+  flush();
+  par_[0] = i_;
+  par_[2] = imax_;
+  par_[3] = y_ < 2 ? 2 : y_;
+  window(1, 1, 80, 25);
+  _setcursortype(_NORMALCURSOR);
+  return 0;
+}
+
+int Run::end_of_program() {
+  flush();
+  soun_d(100);
+  SavedArea area(37, 11, 80, 11);
+  fill(37, 80, 11, kBlinkWhite);
+  put_text(37, 11, kBlinkWhite, "Конец пpогpаммы.Для повтоpения нажмите +  "_cp);
+  textcolor(14);
+  const int key = read_key();
+  area.restore();
+  if (key == '+') {
+    avt_ = 0;
+    return kRepeat;
+  }
+  par_[0] = i_ - 1;
+  par_[2] = imax_;
+  int row = y_ - 1;
+  par_[3] = row < 2 ? 2 : row > 24 ? 24 : row;
+  window(1, 1, 80, 25);
+  _setcursortype(_NORMALCURSOR);
+  return i_;
+}
+
+void Run::choose_display() {
+  flush();
+  SavedArea area(20, 12, 60, 13);
+  fill_rect(20, 12, 60, 13, kBlack);
+  put_text(20, 12, kBlack, " Ускоpенно-нажмите +,ноpма - "_cp);
+  for (;;) {
+    const int key = read_key();
+    if (key == '+') { yck_ = 1; break; }
+    if (key == '-') { yck_ = 0; break; }
+  }
+  area.restore();
+  if (yck_ == 1) blank_panel();
+}
+
+void Run::after_transfer_keyboard() {
+  if (avt_ == 0) return;
+  if (console::detail::kbhit_countdown <= 1) flush();
+  if (!kbhit()) return;
+  const int key = read_key();
+  if (key >= 256) return;  // extended keys do not stop the run
+  if (yck_ == 1) draw_listing_from_current();
+  avt_ = 0;
+}
+
+Run::Next Run::step() {
+  const int com = numb_[i_].mcod & 0xFF;
+  int* r = m_.ron.data();
+  int* f = m_.pris.data();
+  int t = 0;
+  int result = 1;
+  const int d = (com >> 3) & 7;
+  const int s = com & 7;
+  switch (kFirst[com]) {
+    case G1::Mov: {                    // MOV d,s
+      const int v = s == R_M ? read(hl()) : r[s];
+      if (d == R_M) write(hl(), v);
+      else r[d] = v;
+      t = s == R_M || d == R_M ? 7 : 5;
+      break;
+    }
+    case G1::Mvi: {                    // MVI d,byte
+      const int v = fetch();
+      if (d == R_M) {
+        write(hl(), v);
+        t = 10;
+      } else {
+        r[d] = v;
+        t = 7;
+      }
+      break;
+    }
+    case G1::Alu: {                    // ADD ADC SUB SBB ANA XRA ORA CMP
+      const int v = s == R_M ? read(hl()) : r[s];
+      const int res = prisw(r[R_A], v, kAluCarry[d], kAluOp[d], f);
+      if (kAluOp[d] != 2) r[R_A] = res;
+      t = s == R_M ? 7 : 4;
+      break;
+    }
+    case G1::Inr: {                    // INR d
+      const int carry = f[F_C];
+      if (d == R_M) {
+        const int a = hl();
+        write(a, prisw(read(a), 1, 0, 0, f));
+        t = 10;
+      } else {
+        r[d] = prisw(r[d], 1, 0, 0, f);
+        t = 5;
+      }
+      f[F_C] = carry;
+      break;
+    }
+    case G1::AluImm: {                 // ADI ACI SUI SBI ANI XRI ORI CPI
+      const int v = fetch();
+      const int res = prisw(r[R_A], v, kAluCarry[d], kAluOp[d], f);
+      if (kAluOp[d] != 2) r[R_A] = res;
+      t = 7;
+      break;
+    }
+    case G1::Sta: case G1::Lda: case G1::Shld: case G1::Lhld: {
+      const int low = fetch();
+      const int a = fetch() * 256 + low;
+      switch (com) {
+        case 0x32: write(a, r[R_A]); t = 13; break;                    // STA
+        case 0x3A: r[R_A] = read(a); t = 13; break;                    // LDA
+        case 0x22: write(a, r[R_L]); write(a + 1, r[R_H]); t = 16; break;  // SHLD
+        default: r[R_L] = read(a); r[R_H] = read(a + 1); t = 16; break;    // LHLD
+      }
+      break;
+    }
+    case G1::Push: {                   // PUSH B, D, H, PSW
+      const int high = d & 6;
+      const int hi = high == 6 ? r[R_A] : r[high];
+      const int lo = high == 6 ? f[F_M] * 128 + f[F_Z] * 64 + f[F_AC] * 16 + f[F_P] * 4 + 2 + f[F_C]
+                               : r[high + 1];
+      m_.SP = (m_.SP - 1) & 0xFFFF;
+      write(m_.SP, hi);
+      m_.SP = (m_.SP - 1) & 0xFFFF;
+      write(m_.SP, lo);
+      t = 11;
+      break;
+    }
+    case G1::Out: {                    // OUT port
+      const int port = fetch();
+      const int j = port_slot(m_.out_port.data(), port);
+      flush();
+      if (j < 0) {
+        ports_full_message();
+      } else {
+        m_.out_port[j + 1] = r[R_A];
+        print_porto(m_.out_port.data(), j, 0);
+      }
+      t = 10;
+      break;
+    }
+    case G1::In: {                     // IN port
+      const int port = fetch();
+      const int j = port_slot(m_.in_port.data(), port);
+      flush();
+      if (j < 0) {
+        ports_full_message();
+      } else {
+        const int answer = inportvv(m_.in_port.data(), j);
+        r[R_A] = m_.in_port[j + 1] & 0xFF;
+        print_porto(m_.in_port.data(), j, 1);
+        if (answer != 0) avt_ = 0;
+      }
+      t = 10;
+      break;
+    }
+    case G1::Dad: case G1::DadSp: {    // DAD B, D, H, SP
+      const int high = d & 6;
+      const int add_hi = high == 6 ? (m_.SP >> 8) & 0xFF : r[high];
+      const int add_lo = high == 6 ? m_.SP & 0xFF : r[high + 1];
+      int l = r[R_L] + add_lo;
+      int inner = 0;
+      if (l & 0x100) {
+        l &= 0xFF;
+        inner = 1;
+      }
+      int h = r[R_H] + add_hi + inner;
+      f[F_C] = (h >> 8) & 1;
+      r[R_H] = h & 0xFF;
+      r[R_L] = l;
+      t = 10;
+      break;
+    }
+    case G1::Nop:                      // NOP
+      t = 4;
+      break;
+    case G1::None:
+      result = second_group::execute(*this, com, t);
+      break;
+  }
+  ++m_.steps;
+
+  switch (result) {
+    case 1:
+      break;
+    case 0:
+      after_transfer_keyboard();
+      return Next::Top;
+    case -1:
+      flush();
+      read_key();
+      i_ = imax_;
+      return Next::End;
+    default:
+      switch (com) {
+        case 0xE9: {                   // PCHL
+          if (transfer(hl(), 10) < 0) {
+            flush();
+            read_key();
+            i_ = imax_;
+            return Next::End;
+          }
+          return Next::Top;
+        }
+        case 0xF9:                     // SPHL
+          m_.SP = hl();
+          t = 5;
+          break;
+        case 0xF3:                     // DI
+          m_.inta = 1;
+          t = 4;
+          break;
+        case 0xFB:                     // EI
+          m_.inta = 0;
+          t = 4;
+          break;
+        case 0x76:                     // HLT: the line is not left
+          --m_.steps;
+          if (fast()) draw_listing_from_current();
+          avt_ = 0;
+          yck_ = 0;
+          return Next::Wait;
+        default:
+          flush();
+          message_until_key(45, 66, kBlack, "Непонятная команда."_cp);
+          t = 0;
+          break;
+      }
+  }
+  m_.cycles += t;
+  skip();
+  if (i_ > imax_) return Next::End;
+  if (avt_ == 1) {
+    if (console::detail::kbhit_countdown <= 1) flush();
+    if (kbhit()) {
+      const int key = read_key();
+      if (key < 256) {
+        if (yck_ == 1) draw_listing_from_current();
+        avt_ = 0;
+      }
+    }
+  }
+  return Next::Top;
+}
+
+int Run::loop() {
+  Next next = Next::LoopTest;
+  for (;;) {
+    if (next == Next::End || (next == Next::LoopTest && i_ > imax_)) {
+      const int result = end_of_program();
+      if (result == kRepeat) return kRepeat;
+      return result;
+    }
+    if (next == Next::LoopTest) {
+      flush();
+      registr(m_.SP, m_.ron.data(), m_.pris.data());
+      next = Next::Top;
+    }
+    if (next == Next::Top) {
+      if (m_.stop[0] != -1 || m_.stop[1] != -1 || m_.stop[2] != -1 || m_.stop[3] != -1) {
+        for (int s : m_.stop) {
+          if (s == numb_[i_].number) {
+            avt_ = 0;
+            if (yck_ == 1) draw_listing_from_current();
+          }
+        }
+      }
+    }
+    if (avt_ == 1) {
+      next = step();
+      continue;
+    }
+    flush();
+    par_[0] = i_;
+    par_[2] = imax_;
+    par_[3] = y_;
+    const int key = read_key();
+    int code = 27;
+    if (key >= 256 + 59 && key <= 256 + 68) code = key - 256 + 251;
+    else if (key == 256 + 81) code = K_PGDN;
+    else if (key == 256 + 73) code = K_PGUP;
+    switch (code) {
+      case K_F6: {
+        const int answer = menuw(315);
+        _setcursortype(_NOCURSOR);
+        if (answer == C_MENU4) {
+          int numozy = m_.numozy;
+          ram_window(m_.ozy.data(), m_.minozy, m_.maxozy, numozy);
+          m_.numozy = static_cast<uint16_t>(numozy);
+          sync_panel();
+        }
+        next = Next::Wait;
+        break;
+      }
+      case K_F1:
+        menu(310);
+        _setcursortype(_NOCURSOR);
+        next = Next::Wait;
+        break;
+      case K_F5:
+        avt_ = 1;
+        blank_panel();
+        next = step();
+        break;
+      case K_PGDN:
+      case K_PGUP:
+        next = Next::Wait;
+        break;
+      case K_F7:
+        return leave();
+      case K_F8:
+        avt_ = 0;
+        return kRepeat;
+      case K_F9:
+        choose_display();
+        next = Next::LoopTest;
+        break;
+      case K_F2:
+        next = step();
+        break;
+      default:
+        next = Next::LoopTest;
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+int work(number* numb, comment* text, met1* met, int cn, int mn, int imax, int i, int n, int y,
+         int* par, int k) {
+  g_machine = Machine{};
+  Run run(numb, text, met, cn, mn, imax, par, g_machine);
+  return run.main(k);
 }
