@@ -162,6 +162,9 @@ int help_menu() {
         break;
       }
     }
+    // The menu comes back with the marker on the entry just used, also
+    // when it was chosen by its F-key rather than with Enter.
+    y = kFirstRow + (key - scan::F1);
     const char* name = kGroupPages[key - scan::F1];
     bool found = helpfile::load(name, bufera);
     puttext(kLeft, kTop, kRight, 15, bufer);

@@ -1,0 +1,250 @@
+// The eleven help and menu texts: each converts to code page 866, fits its
+// window with the marker columns free, is built beside the program as CR LF
+// text, names opcodes as the instruction table has them, and shows in the
+// menus; and the converter refuses a text it cannot show.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DATA.h"
+#include "MENU_ME.h"
+#include "cp866.h"
+#include "scenario.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSources = fs::path(T8080_SOURCE_DIR) / "data" / "help";
+
+fs::path executable_dir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& utf8) {
+  std::vector<std::string> lines;
+  std::stringstream s(utf8);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  return lines;
+}
+
+// Where each text is written. Widths are one less than the window wherever
+// the text would otherwise end in its last column: output wraps there at
+// once and the CR LF would leave an empty row.
+struct Layout {
+  const char* file;
+  std::size_t max_rows;
+  std::size_t max_cols;
+  int first_entry, last_entry;  // lines whose characters 5-7 the marker covers; 0 none
+};
+constexpr std::array<Layout, 11> kLayouts = {{
+    {"MENU.TXT", 10, 28, 4, 8},      // cleared rows 6-15, window 47-75
+    {"SHMENU.TXT", 10, 28, 4, 10},   // cleared rows 6-15, window 47-75
+    {"SHMENUW.TXT", 11, 32, 4, 10},  // cleared rows 6-16, window 47-79
+    {"MOV.TXT", 21, 76, 0, 0},       // page: cleared 3-78 x 3-23
+    {"MAT.TXT", 21, 76, 0, 0},
+    {"LOG.TXT", 21, 76, 0, 0},
+    {"PER.TXT", 21, 76, 0, 0},
+    {"DOP.TXT", 21, 76, 0, 0},
+    {"CPRAV.TXT", 21, 76, 0, 0},
+    {"CPRAVW.TXT", 21, 76, 0, 0},
+    {"BLOK.TXT", 21, 76, 0, 0},
+}};
+
+fs::path source_of(const std::string& name) {
+  std::string stem = name.substr(0, name.find('.'));
+  return kSources / (stem + ".txt");
+}
+
+TEST(HelpTexts, EachFitsItsWindowAndConverts) {
+  for (const auto& l : kLayouts) {
+    SCOPED_TRACE(l.file);
+    const std::string utf8 = read_file(source_of(l.file));
+    ASSERT_FALSE(utf8.empty());
+    const auto lines = lines_of(utf8);
+    EXPECT_LE(lines.size(), l.max_rows);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      SCOPED_TRACE("line " + std::to_string(k + 1));
+      bool ok = false;
+      const std::string cp = console::utf8_to_cp866(lines[k], &ok);
+      EXPECT_TRUE(ok) << lines[k];
+      for (unsigned char c : cp) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << int(c);
+      EXPECT_LE(cp.size(), l.max_cols) << lines[k];
+      const int line_no = static_cast<int>(k) + 1;
+      if (line_no >= l.first_entry && line_no <= l.last_entry) {
+        EXPECT_EQ(cp.substr(4, 3), "   ") << "marker columns: " << lines[k];
+        EXPECT_GT(cp.size(), 8u) << "an entry needs a text";
+      }
+    }
+    if (l.first_entry) {
+      EXPECT_GE(static_cast<int>(lines.size()), l.last_entry);
+    }
+  }
+}
+
+TEST(HelpTexts, BuiltBesideTheProgramAsCodePage866WithCrLf) {
+  for (const auto& l : kLayouts) {
+    SCOPED_TRACE(l.file);
+    const std::string built = read_file(executable_dir() / l.file);
+    std::string expected;
+    for (const auto& line : lines_of(read_file(source_of(l.file))))
+      expected += console::utf8_to_cp866(line) + "\r\n";
+    EXPECT_EQ(built, expected);
+    EXPECT_LE(built.size(), helpfile::kMaxText);
+  }
+}
+
+// "MNEMONIC 3E" or "MNEMONIC = 3E" anywhere in a page: the code must be the
+// table's. Returns the number of such claims found in text.
+int check_opcode_claims(const std::string& cp866_text, const std::string& file) {
+  int claims = 0;
+  for (int row = 1; row <= lmax2b; ++row) {
+    std::string m = mcod[row];
+    while (!m.empty() && m.back() == ' ') m.pop_back();
+    for (std::size_t at = cp866_text.find(m); at != std::string::npos;
+         at = cp866_text.find(m, at + 1)) {
+      auto word = [](unsigned char c) { return std::isalnum(c) != 0; };
+      if (at > 0 && word(cp866_text[at - 1])) continue;
+      // "LDAX BC, LDAX DE  0A 1A": after a comma the codes are a list's.
+      if (at >= 2 && cp866_text.compare(at - 2, 2, ", ") == 0) continue;
+      std::size_t p = at + m.size();
+      if (p < cp866_text.size() && word(cp866_text[p])) continue;
+      std::size_t spaces = 0;
+      while (p < cp866_text.size() && cp866_text[p] == ' ') ++p, ++spaces;
+      if (p < cp866_text.size() && cp866_text[p] == '=') {
+        ++p;
+        while (p < cp866_text.size() && cp866_text[p] == ' ') ++p;
+      } else if (spaces == 0) {
+        continue;
+      }
+      if (p + 2 > cp866_text.size() || !std::isxdigit(cp866_text[p]) ||
+          !std::isxdigit(cp866_text[p + 1]) || std::islower(cp866_text[p]) ||
+          std::islower(cp866_text[p + 1]))
+        continue;
+      if (p + 2 < cp866_text.size() && word(cp866_text[p + 2])) continue;
+      ++claims;
+      const int code = std::stoi(cp866_text.substr(p, 2), nullptr, 16);
+      EXPECT_EQ(code, cod[row]) << file << ": " << m << " " << cp866_text.substr(p, 2);
+    }
+  }
+  return claims;
+}
+
+TEST(HelpTexts, OpcodesNamedBesideTheirMnemonicsAreTheTables) {
+  for (const char* file : {"MOV.TXT", "MAT.TXT", "LOG.TXT", "PER.TXT", "DOP.TXT"}) {
+    SCOPED_TRACE(file);
+    const std::string text = console::utf8_to_cp866(read_file(source_of(file)));
+    EXPECT_GT(check_opcode_claims(text, file), 0) << "the check found nothing to check";
+  }
+  // The check itself catches a wrong figure.
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    check_opcode_claims(" XCHG   EA\r\n MOV A,B = 78\r\n", "fixture");
+  }
+  EXPECT_EQ(failures.size(), 1);
+}
+
+// ---- the converter ------------------------------------------------------------------
+
+struct Converted {
+  int status;
+  std::string messages;
+  std::string output;
+};
+
+Converted convert(const std::string& utf8) {
+  const fs::path dir = fs::temp_directory_path() / ("helpconv_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path in = dir / "bad.txt", out = dir / "OUT.TXT";
+  std::ofstream(in, std::ios::binary) << utf8;
+  fs::remove(out);
+  const std::string cmd = (executable_dir() / "helpconv").string() + " " + in.string() + " " +
+                          out.string() + " 2>&1";
+  Converted r{};
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    std::array<char, 256> chunk{};
+    while (fgets(chunk.data(), chunk.size(), p)) r.messages += chunk.data();
+    r.status = pclose(p);
+  }
+  r.output = fs::exists(out) ? read_file(out) : "<none>";
+  fs::remove_all(dir);
+  return r;
+}
+
+TEST(HelpConverter, WritesCodePage866WithCrLf) {
+  const Converted r = convert("Меню 8080\nстрока 2\r\n%d\n");
+  EXPECT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(r.output, console::utf8_to_cp866("Меню 8080\r\nстрока 2\r\n%d\r\n"));
+}
+
+TEST(HelpConverter, RefusesWhatTheScreenCannotShowNamingFileAndLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* where;
+  };
+  const std::vector<Case> cases = {
+      {"no such character in code page 866", "один\nдва\nцена 5 €\n", "bad.txt:3"},
+      {"a glyph whose code is BEL", "ok\n• пункт\n", "bad.txt:2"},
+      {"a tab", "\tотступ\n", "bad.txt:1"},
+      {"broken UTF-8", "ok\nok\nok\n\xD0\n", "bad.txt:4"},
+      {"too long for the text buffer", std::string(4094, 'x') + "\n", "bad.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Converted r = convert(c.text);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.messages.find(c.where), std::string::npos) << r.messages;
+    EXPECT_EQ(r.output, "<none>") << "nothing is written";
+  }
+}
+
+// ---- the real texts in the menus ----------------------------------------------------
+
+TEST(HelpTexts, RealMenuAndPagesShowFromBesideTheProgram) {
+  const fs::path home = fs::current_path();
+  const fs::path empty = fs::temp_directory_path() / ("help_real_" + std::to_string(getpid()));
+  fs::create_directories(empty);
+  fs::current_path(empty);  // nothing here: the files come from beside the program
+  helpfile::set_fallback_dir(executable_dir().string());
+
+  struct Case {
+    int key;             // scan code opening the page
+    const char* title;   // on the page's first row
+  };
+  const std::vector<Case> cases = {
+      {console::scan::F1, "ПЕРЕСЫЛКА ДАННЫХ"}, {console::scan::F2, "АРИФМЕТИКА"},
+      {console::scan::F3, "ЛОГИКА"},           {console::scan::F4, "ПЕРЕДАЧА УПРАВЛЕНИЯ"},
+      {console::scan::F5, "СТЕК"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    Scenario sc;
+    ASSERT_FALSE(sc.run([] { menu(310); }));
+    EXPECT_NE(sc.text(9, 47, 75).find("Пересылка данных"), std::string::npos) << sc.text(9);
+    EXPECT_NE(sc.text(13, 47, 75).find("Стек"), std::string::npos) << sc.text(13);
+    sc.ext(c.key);
+    ASSERT_FALSE(sc.run([] { menu(310); }));
+    EXPECT_NE(sc.text(3).find(c.title), std::string::npos) << sc.text(3);
+  }
+  fs::current_path(home);
+  fs::remove_all(empty);
+}
+
+}  // namespace
