@@ -1,0 +1,37 @@
+# The terminal backend in a real terminal: colours, the too-small message and
+# redraw on resize, and the terminal given back intact after SIGTERM.
+set -u
+BUILD="$1"
+. "$(dirname "$0")/lib.bash"
+
+command -v tmux >/dev/null || { echo "tmux missing"; exit 1; }
+E2E_WS=$(mktemp -d)
+tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
+  "cd '$E2E_WS' && TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 '$BUILD/trainer8080'; echo E2E_EXITED \$?; stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|icrnl)' | tr '\n' ' '; echo; sleep 30"
+tmux set-option -t "$E2E_SESSION" remain-on-exit on >/dev/null 2>&1 || true
+
+e2e_wait_for "F1-пpогpаммиpование"
+
+# Yellow on black in the header row: the 256-colour palette entries nearest
+# to the VGA colours. (A capture shows colour changes only, and blank cells
+# cleared in a colour not at all, so one row is what can be checked.)
+header=$(tmux capture-pane -t "$E2E_SESSION" -p -e | sed -n 1p)
+case "$header" in *"38;5;227m"*"48;5;16m"*|*"48;5;16m"*"38;5;227m"*) ;; *) e2e_fail "header not yellow on black" ;; esac
+
+tmux resize-window -t "$E2E_SESSION" -x 60 -y 20
+e2e_wait_for "80 x 25"
+tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
+e2e_wait_for "F1-пpогpаммиpование"
+e2e_expect_row 1 "метка  адpес"
+
+shell_pid=$(tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
+program_pid=$(pgrep -P "$shell_pid" -x trainer8080)
+[ -n "$program_pid" ] || e2e_fail "program not found"
+kill -TERM "$program_pid"
+e2e_wait_for "E2E_EXITED"
+e2e_screen | grep -qxF "E2E_EXITED 143" || e2e_fail "no exit by SIGTERM"
+e2e_wait_for "icanon"
+for mode in icanon echo icrnl; do
+  e2e_screen | grep -qE "(^| )$mode( |$)" || e2e_fail "terminal mode $mode not restored"
+done
+echo "terminal: ok"
