@@ -245,8 +245,8 @@ class TerminalBackend : public Backend {
     char32_t glyph = kCp866[cell & 0xFF];
     if (glyph == U'\u00A0') glyph = U' ';
     const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
-    attr_t attrs;
-    short pair;
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
     palette_.of(cell >> 8, attrs, pair);
     cchar_t cc;
     setcchar(&cc, text, attrs, pair, nullptr);
