@@ -154,6 +154,7 @@ TEST_F(MenuTest, MarkerMovesAndWrapsInEveryMenu) {
       {"editor F6: Down on row 15 goes to 9", menu, 315, {kUp, kDown}, 9},
       {"simulator F6: Up twice from row 9 gives 14", menuw, 315, {kUp, kUp}, 14},
       {"simulator F6: Down on row 15 goes to 9", menuw, 315, {kUp, kDown}, 9},
+      {"help menu asked of the simulator's routine", menuw, 310, {kUp}, 13},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,6 +224,7 @@ TEST_F(MenuTest, EachEntryOpensItsPage) {
       {"simulator F6 entry 6", menuw, 315, {kDown, kDown, kDown, kDown, kDown, kEnter},
        "CPRAVW.TXT page"},
       {"introductory page", menuw, 340, {}, "CPRAVW.TXT page"},
+      {"introductory page asked of the editor's routine", menu, 340, {}, "CPRAVW.TXT page"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
