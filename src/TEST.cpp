@@ -7,6 +7,11 @@
 #include <cstring>
 
 #include "DATA.h"
+#include "FIND.h"
+#include "FUNK.h"
+#include "FUNK1.h"
+#include "MENU_ME.h"
+#include "WORK.h"
 #include "conio.h"
 #include "backend.h"
 #include "cp866.h"
@@ -340,8 +345,611 @@ int start_screen() {
 
 }  // namespace
 
-int trainer_main() {
-  start_screen();
+// ---- editor loop and line entry -------------------------------------------------
+
+namespace {
+
+EditorState ed;
+
+constexpr int kRowDan = 245, kRowData = 246, kRowPort = 247, kRowLow = 248, kRowHigh = 249;
+constexpr int kRowIn = 209, kRowOut = 210;
+constexpr int kListTop = 2, kListBottom = 24;
+constexpr int kFieldLeft = 26, kFieldRight = 56, kFieldCells = 31;
+constexpr int kByteLeft = 18, kByteRight = 21;
+constexpr int kLabelLeft = 1, kLabelRight = 8;
+constexpr int kMessageLeft = 59;
+
+const char* const kAddressPrompt = "  Введите 4-х значный 16-тиpичный начальный адpес пpогpаммы "_cp;
+const char* const kNoSuchCode = "                                    Такого кода нет.."_cp;
+const char* const kDuplicateLabel = "   Метка %s есть по адpесу %04x"_cp;
+const char* const kNoRoomComment = " Нет места комментаpию"_cp;
+const char* const kNoRoomLabel = " Нет места для метки"_cp;
+
+// Where the loop goes next.
+enum class Step {
+  NewLine,           // set the address of the line reached, then its field
+  Field,             // the mnemonic field, or the byte field of a due operand line
+  Mnemonic,          // open the mnemonic field afresh
+  MnemonicContinue,  // go on reading the mnemonic field as it stands
+  Byte,              // open the byte field
+  ByteContinue,      // go on reading the byte field as it stands
+  Label,             // the label field
+  NextLine,          // the next-line rule
+  End,               // leave the program
+};
+enum class From { Mnemonic, Byte };
+
+int row_of(int i) { return numb[i].mcod >> 8; }
+int code_of(int i) { return numb[i].mcod & 0xFF; }
+void set_line_code(int i, int row, int code) {
+  numb[i].mcod = static_cast<uint16_t>((row & 0xFF) << 8 | (code & 0xFF));
+}
+bool one_operand(int row) { return row >= lmin1b && row <= lmax1b; }
+bool two_operands(int row) { return row >= lmin2b && row <= lmax2b; }
+bool data_or_operand(int row) { return row >= kRowDan && row <= kRowHigh; }
+
+// Bytes written straight into cells from column x: every byte shows as its
+// glyph. attr < 0 keeps the cells' attributes.
+void put_text(int x, int y, const char* s, int len, int attr) {
+  for (int j = 0; j < len && x + j <= console::kCols; ++j) {
+    int a = attr < 0 ? read_cell(x + j, y).attr : attr;
+    poke(a_ozy, cell_offset(x + j, y), static_cast<uint16_t>(a << 8 | static_cast<unsigned char>(s[j])));
+  }
+}
+void put_text(int x, int y, const char* s, int attr) { put_text(x, y, s, static_cast<int>(std::strlen(s)), attr); }
+
+void clear_cells(int left, int right, int y, int attr) {
+  window(left, y, right, y);
+  textattr(attr);
+  clrscr();
+}
+
+const char* comment_text(int i) {
+  int c = numb[i].ncomment;
+  return c > 0 && c < kComments ? text[c].comm : "";
+}
+int comment_length(int i) {
+  return static_cast<int>(strnlen(comment_text(i), sizeof(comment::comm)));
+}
+
+// The mnemonic field painted from a saved image, then the line's mnemonic
+// and comment in it.
+void paint_field(const char* image) {
+  puttext(kFieldLeft, ed.y, kFieldRight, ed.y, image);
+  int row = row_of(ed.i);
+  if (row == 0) return;
+  const char* mn = row_text_of(row);
+  int m = static_cast<int>(std::strlen(mn));
+  put_text(kFieldLeft, ed.y, mn, m, -1);
+  put_text(kFieldLeft + m, ed.y, comment_text(ed.i), comment_length(ed.i), -1);
+}
+void paint_field_normal() { paint_field(bufw3d); }
+
+void print_code_byte() { poke_hex(kByteLeft, ed.y, code_of(ed.i), 2, dir); }
+
+void clear_message_area() { clear_cells(kMessageLeft, 80, ed.y, dir); }
+
+// A refused allocation: a short message in the cursor row's message area.
+void capacity_message(const char* s) {
+  clear_message_area();
+  put_text(kMessageLeft, ed.y, s, dir);
+  soun_d(50);
+}
+
+void wait_any_key() {
+  if (getch() == 0) getch();
+}
+
+// Redraws the listing so that the cursor line stays on its row; the new
+// line, not yet part of the program, is drawn too.
+void show_listing() {
+  ed.i = std::clamp(ed.i, 0, ed.imax + 1);
+  ed.y = std::clamp(ed.y, kListTop, std::min(kListBottom, ed.i + kListTop));
+  print1(numb, text, met, ed.i - ed.y + kListTop, ed.imax, 1, dir, a_ozy, ed.par);
+  if (ed.i > ed.imax) print_poke(numb, text, met, ed.i, ed.y, dir, a_ozy);
+}
+
+// The line's comment from the 24 cells after its mnemonic. A blank field
+// removes the comment when blank_removes, else leaves it.
+void store_comment(bool blank_removes) {
+  int m = static_cast<int>(std::strlen(row_text_of(row_of(ed.i))));
+  read_text(24, kFieldLeft + m, ed.y);
+  number& line = numb[ed.i];
+  if (buf_t[0] == '\0') {
+    if (blank_removes) line.ncomment = 0;
+    return;
+  }
+  int c = line.ncomment;
+  if (c <= 0 || c >= kComments) {
+    if (ed.cn + 1 >= kComments) {
+      capacity_message(kNoRoomComment);
+      return;
+    }
+    c = ++ed.cn;
+    line.ncomment = static_cast<int16_t>(c);
+  }
+  std::memcpy(text[c].comm, buf_t, 24);
+  text[c].comm[24] = '\0';
+}
+
+// Operand caption row of a field's text, recognised by its first four
+// characters; 0 for none.
+int operand_caption(const char* field) {
+  for (int r = kRowData; r <= kRowHigh; ++r)
+    if (std::strncmp(field, mcod[r], 4) == 0) return r;
+  return 0;
+}
+
+// ---- the block commands' hook ----
+// The Alt-key block commands; none acts yet, so the field input goes on.
+bool block_command(int) { return false; }
+bool is_block_key(int n) {
+  return n == K_ALT_N || n == K_ALT_K || n == K_ALT_C || n == K_ALT_P || n == K_ALT_W || n == K_ALT_R;
+}
+
+Step dispatch(int n, From from);
+Step navigate(int key);
+Step confirm_byte(int key);
+
+// ---- entering a line ----
+
+// The start-address prompt for line 0; asks again until a hexadecimal number
+// is given.
+unsigned ask_start_address() {
+  textattr(dir);
+  select_listing();
+  clrscr();
+  gotoxy(1, 1);
+  cprintf("%s", kAddressPrompt);
+  int v = 0;
+  for (;;) {
+    clear_cells(10, 13, 3, undir);
+    window(10, 3, 14, 3);  // the console's line input keeps a window's last column free
+    if (scan_hex(4, v)) break;
+    soun_d(50);
+  }
   draw_frame(kKeyLine);
+  return static_cast<unsigned>(v) & 0xFFFF;
+}
+
+Step enter_line() {
+  if (ed.i == 0) {
+    numb[0].number = static_cast<uint16_t>(ask_start_address());
+    ed.y = kListTop;
+  } else {
+    numb[ed.i].number = static_cast<uint16_t>(numb[ed.i - 1].number + 1);
+  }
+  if (ed.i <= ed.imax)
+    print_poke(numb, text, met, ed.i, ed.y, dir, a_ozy);
+  else
+    poke_hex(10, ed.y, numb[ed.i].number, 4, dir);
+  return Step::Field;
+}
+
+// The caption of a due operand line; then its byte field.
+int low_byte_line = -1;  // the line last captioned as the low byte
+
+Step operand_line() {
+  int row;
+  if (ed.nb == 2) {
+    row = ed.l == kRowIn || ed.l == kRowOut ? kRowPort : kRowData;
+  } else if (ed.nbn == 2) {
+    row = kRowLow;
+    low_byte_line = ed.i;
+  } else if (ed.i == low_byte_line) {
+    row = kRowLow;  // back on the low-byte line: the high byte is no longer due
+  } else {
+    row = kRowHigh;
+  }
+  put_text(kFieldLeft, ed.y, mcod[row], dir);
+  set_line_code(ed.i, row, code_of(ed.i));
+  if (--ed.nbn <= 0) ed.nb = ed.nbn = ed.l = 0;
+  return Step::Byte;
+}
+
+// ---- the mnemonic field ----
+
+int field_start = 0;  // input position of the open mnemonic field
+
+Step repeat_previous_line() {
+  if (ed.i == 0) return Step::Mnemonic;
+  numb[ed.i].mcod = numb[ed.i - 1].mcod;
+  numb[ed.i].ncomment = numb[ed.i - 1].ncomment;
+  paint_field_normal();
+  print_code_byte();
+  return Step::NextLine;
+}
+
+Step confirm_mnemonic() {
+  read_text(9, kFieldLeft, ed.y);
+  if (int caption = operand_caption(buf_t)) {
+    // An operand line stays one: the text after its caption is its comment.
+    set_line_code(ed.i, caption, code_of(ed.i));
+  } else {
+    whole_screen();
+    textattr(dir);
+    gotoxy(kByteLeft, ed.y);
+    ed.l = data(buf_t, 0, 0);
+    if (ed.l == kRowDan) return Step::Byte;
+    if (one_operand(ed.l)) ed.nb = 2, ed.nbn = 1;
+    if (two_operands(ed.l)) ed.nb = 3, ed.nbn = 2;
+    clear_message_area();
+    ed.num2 = read_t(0, 2, kByteLeft, ed.y);
+    set_line_code(ed.i, ed.l, ed.num2);
+  }
+  store_comment(true);
+  paint_field_normal();
+  return Step::NextLine;
+}
+
+Step mnemonic_field(bool fresh) {
+  if (fresh) {
+    ed.l = 0;  // a lookup made on another line does not carry over
+    paint_field(bufw3un);
+    field_start = 0;
+    int row = row_of(ed.i);
+    if (ed.i <= ed.imax && row >= kRowData && row <= kRowHigh) {
+      int above = row == kRowHigh ? 2 : 1;
+      int owner = ed.i >= above ? row_of(ed.i - above) : 0;
+      bool fits = row == kRowLow || row == kRowHigh ? two_operands(owner) : one_operand(owner);
+      if (fits) field_start = row == kRowLow ? 11 : row == kRowHigh ? 10 : 8;
+      ed.nb = ed.l = 0;
+    }
+  }
+  window(kFieldLeft, ed.y, kFieldRight, ed.y);
+  gotoxy(field_start == 0 ? 1 : field_start, 1);
+  int n = ed.n = vvod(field_start, kFieldCells, buf);
+  switch (n) {
+    case K_DONE:
+      return confirm_mnemonic();
+    case K_LEFT:
+      paint_field_normal();
+      return Step::Byte;
+    case K_EMPTY_ENTER:
+      return ed.i == ed.imax + 1 ? repeat_previous_line() : Step::NextLine;
+    case K_UP:
+    case K_DOWN:
+    case K_PGDN:
+    case K_PGUP:
+      return navigate(n);
+    default:
+      break;
+  }
+  if (n >= K_F1) return dispatch(n, From::Mnemonic);
+  if (is_block_key(n) && !block_command(n)) return Step::MnemonicContinue;
+  return Step::NextLine;
+}
+
+// ---- the byte field ----
+
+void byte_field_normal(int value) {
+  clear_cells(kByteLeft, kByteRight, ed.y, dir);
+  if (value != -1) poke_hex(kByteLeft, ed.y, value, 2, dir);
+}
+
+Step byte_field(bool fresh) {
+  if (fresh) {
+    ed.num2 = read_t(0, 2, kByteLeft, ed.y);
+    clear_cells(kByteLeft, kByteRight, ed.y, undir);
+    if (ed.num2 != -1) cprintf("%02x", ed.num2 & 0xFF);
+  } else {
+    window(kByteLeft, ed.y, kByteRight, ed.y);
+  }
+  gotoxy(1, 1);
+  int n = ed.n = vvod(0, 2, buf);
+  if (n >= K_F1) {
+    if (n != K_F1) byte_field_normal(code_of(ed.i));
+    return dispatch(n, From::Byte);
+  }
+  switch (n) {
+    case K_RIGHT:
+      byte_field_normal(code_of(ed.i));
+      return Step::Field;
+    case K_UP:
+    case K_DOWN:
+      byte_field_normal(ed.num2);
+      return ed.l != kRowDan ? Step::Field : navigate(n);
+    case K_LEFT: {
+      int v = read_t(0, 2, kByteLeft, ed.y);
+      if (v != -1) set_line_code(ed.i, row_of(ed.i), v);
+      byte_field_normal(ed.num2 != -1 || v != -1 ? code_of(ed.i) : -1);
+      return Step::Label;
+    }
+    default:
+      return confirm_byte(n);
+  }
+}
+
+Step confirm_byte(int key) {
+  ed.num2 = key == K_ENTER ? 0xFF : read_t(0, 2, kByteLeft, ed.y);
+  if (ed.l != kRowDan) ed.l = row_of(ed.i);
+  if (ed.nb == 0 && !data_or_operand(ed.l)) {
+    whole_screen();
+    textattr(dir);
+    gotoxy(kFieldLeft, ed.y);
+    ed.l = data(buf, ed.num2, 1);
+    if (ed.l == -1) {
+      put_text(kFieldLeft, ed.y, kNoSuchCode, dir);
+      return Step::Byte;
+    }
+    if (one_operand(ed.l)) ed.nb = 2, ed.nbn = 1;
+    if (two_operands(ed.l)) ed.nb = 3, ed.nbn = 2;
+    clear_message_area();
+  }
+  clear_cells(kByteLeft, kByteRight, ed.y, dir);
+  if (ed.num2 != -1) set_line_code(ed.i, ed.l, ed.num2);
+  else if (data_or_operand(ed.l)) set_line_code(ed.i, ed.l, code_of(ed.i));  // a blank field keeps the byte
+  print_code_byte();
+  if (key == K_ENTER && ed.num2 == 0xFF && row_of(ed.i) == kRowLow) {
+    // A label name after the caption; the assembly pass fills in its address.
+    clear_cells(kFieldLeft, kFieldRight, ed.y, undir);
+    cprintf("%s", mcod[kRowLow]);
+    ed.n = vvod(11, kFieldCells, buf);
+  }
+  store_comment(false);
+  paint_field_normal();
+  return Step::NextLine;
+}
+
+// ---- the label field ----
+
+void duplicate_label_box(const char* label, unsigned address) {
+  char saved[2 * 39];
+  gettext(40, 6, 78, 6, saved);
+  clear_cells(40, 78, 6, 110);
+  char line[64];
+  std::snprintf(line, sizeof line, kDuplicateLabel, label, address & 0xFFFF);
+  put_text(40, 6, line, std::min<int>(39, static_cast<int>(std::strlen(line))), 110);
+  wait_any_key();
+  puttext(40, 6, 78, 6, saved);
+}
+
+// The entry of another line that already carries this label, or -1.
+int label_elsewhere(const char* label) {
+  for (int e = 0; e <= ed.mn && e < kLabels; ++e)
+    if (std::strncmp(met[e].vmetka, label, sizeof(met1::vmetka)) == 0 && met[e].nmet != numb[ed.i].number)
+      return e;
+  return -1;
+}
+
+Step label_field() {
+  read_text(6, kLabelLeft, ed.y);
+  clear_cells(kLabelLeft, kLabelRight, ed.y, undir);
+  put_text(kLabelLeft, ed.y, buf_t, -1);
+  clear(buf_t);
+  number& line = numb[ed.i];
+  int n;
+  for (;;) {
+    window(kLabelLeft, ed.y, kLabelRight, ed.y);
+    textattr(undir);
+    gotoxy(1, 1);
+    n = ed.n = vvod(0, 6, buf);
+    read_text(6, kLabelLeft, ed.y);
+    int a = static_cast<int>(std::strlen(buf_t));
+    if (a == 0) {
+      if (line.metka > 0 && line.metka < kLabels) clean(line.metka, 6);
+      break;
+    }
+    if (int e = label_elsewhere(buf_t); e >= 0) {
+      char label[8] = {};
+      std::memcpy(label, buf_t, 7);
+      duplicate_label_box(label, met[e].nmet);
+      continue;
+    }
+    int e = line.metka;
+    if (e <= 0 || e >= kLabels) {
+      if (ed.mn + 1 >= kLabels) {
+        capacity_message(kNoRoomLabel);
+        break;
+      }
+      e = ++ed.mn;
+    }
+    std::memset(met[e].vmetka, 0, sizeof met[e].vmetka);
+    std::memcpy(met[e].vmetka, buf_t, std::min<std::size_t>(6, a));
+    line.metka = static_cast<int16_t>(e);
+    met[e].nmet = line.number;
+    break;
+  }
+  clear_cells(kLabelLeft, kLabelRight, ed.y, dir);
+  int m = line.metka > 0 && line.metka < kLabels ? line.metka : 0;
+  put_text(kLabelLeft, ed.y, met[m].vmetka, static_cast<int>(strnlen(met[m].vmetka, 7)), dir);
+  return n == K_RIGHT ? Step::Field : confirm_byte(n);
+}
+
+// ---- the next-line rule and navigation ----
+
+Step next_line() {
+  if (ed.i < ed.imax && ed.nbn == 0) return Step::Mnemonic;
+  paint_field_normal();
+  if (ed.i == ed.imax + 1) ed.imax = ed.i;
+  if (ed.i + 1 > maxi) return Step::End;
+  ++ed.i;
+  if (++ed.y == 25) {
+    mov_up();
+    ed.y = kListBottom;
+  }
+  return Step::NewLine;
+}
+
+// After paging: the cursor keeps its screen row where the listing allows it.
+void keep_row(int y0) {
+  if (ed.y > y0) {
+    ed.i -= ed.y - y0;
+    ed.y = y0;
+  }
+}
+
+Step navigate(int key) {
+  paint_field_normal();
+  const int i0 = ed.i, y0 = ed.y;
+  switch (key) {
+    case K_UP:
+      if (ed.i == 0) {
+        soun_d(50);
+      } else if (ed.y > kListTop) {
+        --ed.i, --ed.y;
+      } else {
+        --ed.i;
+        mov_dw();
+        print_poke(numb, text, met, ed.i, kListTop, dir, a_ozy);
+      }
+      return Step::Mnemonic;
+    case K_DOWN:
+      if (ed.i >= ed.imax + 1) {
+        soun_d(70);
+        return Step::Mnemonic;
+      }
+      if (ed.i < ed.imax) {
+        ++ed.i;
+        if (ed.y < kListBottom) {
+          ++ed.y;
+        } else {
+          mov_up();
+          print_poke(numb, text, met, ed.i, kListBottom, dir, a_ozy);
+        }
+        return Step::Mnemonic;
+      }
+      if (ed.i + 1 > maxi) return Step::End;
+      ++ed.i;
+      if (ed.y < kListBottom) ++ed.y;
+      else mov_up();
+      return Step::NewLine;
+    case K_PGDN:
+      if (i0 + 22 < ed.imax) {
+        ed.y = print1(numb, text, met, i0 + 22, ed.imax, y0, dir, a_ozy, ed.par);
+        ed.i = ed.par[0];
+      } else if (i0 - y0 + 24 >= ed.imax) {
+        soun_d(70);
+      } else {
+        ed.y = print1(numb, text, met, ed.imax, ed.imax, y0, dir, a_ozy, ed.par);
+        ed.i = ed.par[0];
+      }
+      keep_row(y0);
+      return Step::Mnemonic;
+    default: {  // K_PGUP
+      int top = i0 - y0 + kListTop;
+      if (top <= 0) {
+        soun_d(70);
+      } else {
+        ed.y = print1(numb, text, met, std::max(top - 22, 0), ed.imax, kListTop, dir, a_ozy, ed.par);
+        ed.i = ed.par[0];
+        keep_row(y0);
+      }
+      return Step::Mnemonic;
+    }
+  }
+}
+
+// ---- command dispatch ----
+
+Step run_simulator() {
+  ed.par[0] = ed.i;
+  ed.par[2] = ed.imax;
+  ed.par[3] = ed.y;
+  work(numb, text, met, ed.cn, ed.mn, ed.imax, ed.i, K_F8, ed.y, ed.par, ed.k);
+  draw_frame(kKeyLine);
+  ed.imax = std::clamp(ed.par[2], -1, maxi);
+  ed.i = ed.par[0];
+  ed.y = ed.par[3];
+  show_listing();
+  return Step::NextLine;
+}
+
+Step open_program(bool from_start) {
+  for (int s = 0; s < 4; ++s) ed.par[s] = 0;
+  int r = wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, ed.k, 0, ed.par, 0, buf_t);
+  draw_frame(kKeyLine);
+  if (r == kOpenCancelled) {
+    if (!from_start) {
+      show_listing();
+      return Step::Mnemonic;
+    }
+    ed.i = 0, ed.y = kListTop, ed.imax = -1, ed.cn = ed.mn = 0;
+    return Step::NewLine;
+  }
+  ed.imax = std::clamp(r, -1, maxi);
+  ed.cn = std::clamp(ed.par[2], 0, kComments - 1);
+  ed.mn = std::clamp(ed.par[3], 0, kLabels - 1);
+  if (ed.imax >= 0 && numb[ed.imax].mcod == 0) --ed.imax;  // a trailing empty line is dropped
+  if (ed.imax < 0) {
+    ed.i = 0, ed.y = kListTop;
+    return Step::NewLine;
+  }
+  ed.i = -1;
+  int row = kListTop;
+  for (; ed.i < ed.imax && row <= kListBottom; ++row) print_poke(numb, text, met, ++ed.i, row, dir, a_ozy);
+  ed.y = row - 1;
+  return ed.k == 22 ? run_simulator() : Step::Mnemonic;
+}
+
+Step dispatch(int n, From from) {
+  if (n == K_F7) return from == From::Mnemonic ? Step::End : Step::NextLine;
+  if (n >= K_F2 && n <= K_F5) {
+    ed.imax = std::clamp(wr_rd(numb, text, met, ed.imax, ed.i, n, ed.y, ed.cn, ed.mn, 0), -1, maxi);
+    show_listing();
+    return Step::Mnemonic;
+  }
+  if (n == K_F6) {
+    n = ed.n = menu(K_F6);
+    ed.k = 11;
+  }
+  switch (n) {
+    case C_SAVE:
+      wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, 2, 0, ed.par, 0, buf_t);
+      show_listing();
+      return Step::Mnemonic;
+    case C_OPEN:
+      return open_program(false);
+    case C_SEARCH:
+      ed.par[4] = ed.y;
+      ed.i = find(C_SEARCH, numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, ed.par, ed.y, buf_t, 0, 0);
+      ed.y = ed.par[4];
+      if (ed.i < 0 || ed.i > ed.imax + 1 || ed.y < kListTop || ed.y > kListBottom) {
+        ed.i = std::clamp(ed.i, 0, ed.imax + 1);
+        ed.y = kListTop;
+        show_listing();
+      }
+      return Step::Mnemonic;
+    case K_F8:
+      return run_simulator();
+    case K_F1:
+      menu(K_F1);
+      return from == From::Mnemonic ? Step::MnemonicContinue : Step::ByteContinue;
+    default:
+      return Step::NextLine;
+  }
+}
+
+Step step(Step s) {
+  switch (s) {
+    case Step::NewLine: return enter_line();
+    case Step::Field: return ed.nbn > 0 ? operand_line() : mnemonic_field(true);
+    case Step::Mnemonic: return ed.nbn > 0 ? operand_line() : mnemonic_field(true);
+    case Step::MnemonicContinue: return mnemonic_field(false);
+    case Step::Byte: return byte_field(true);
+    case Step::ByteContinue: return byte_field(false);
+    case Step::Label: return label_field();
+    case Step::NextLine: return next_line();
+    case Step::End: break;
+  }
+  return Step::End;
+}
+
+}  // namespace
+
+const EditorState& editor_state() { return ed; }
+
+int trainer_main() {
+  ed = EditorState{};
+  low_byte_line = -1;
+  field_start = 0;
+  int choice = start_screen();
+  draw_frame(kKeyLine);
+  Step s = Step::NewLine;
+  if (choice != 59) {
+    ed.k = choice == 60 ? 11 : 22;
+    s = open_program(true);
+  }
+  while (s != Step::End) s = step(s);
   return 0;
 }

@@ -76,6 +76,25 @@ void mov_up();
 void print_poke(number* numb, comment* text, met1* met, int i, int y, int d, int a_ozy);
 int print1(number* numb, comment* text, met1* met, int i, int imax, int y, int dir, int a_ozy, int* par);
 
+// ---- editor loop state ------------------------------------------------------
+// The loop's variables; kept after trainer_main returns (or a test's key
+// script runs out) so that callers can look at them.
+struct EditorState {
+  int i = 0;        // cursor line
+  int y = 2;        // its screen row, 2..24
+  int imax = -1;    // last line of the program; -1 = empty
+  int cn = 0;       // last comment record allocated
+  int mn = 0;       // last label entry allocated
+  int k = 11;       // start mode: 11 normal, 22 after a demonstration open
+  int n = 0;        // last key or command code
+  int nb = 0;       // length of the instruction whose operand lines are due, else 0
+  int nbn = 0;      // operand lines still due
+  int l = 0;        // table row found last; 245 after text that is no mnemonic
+  int num2 = -1;    // value last read from the byte field
+  int par[7] = {};  // exchange block
+};
+const EditorState& editor_state();
+
 // ---- entry ------------------------------------------------------------------
 // Runs the whole program on the current console backend: start screen, then
 // the editor loop; returns when the user leaves.
