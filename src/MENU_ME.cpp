@@ -88,6 +88,17 @@ void marker(int y, bool on) {
   clrscr();
 }
 
+int move_marker(int y, int key, int last) {
+  constexpr int first = 9;
+  marker(y, false);
+  if (key == console::scan::Down)
+    y = y == last ? first : y + 1;
+  else
+    y = y == first ? last : y - 1;
+  marker(y, true);
+  return y;
+}
+
 void open_menu(int right, int clear_bottom, const char* name, const char* failure,
                std::span<char> text) {
   window(kMenuLeft, kMenuTop, right, clear_bottom);
@@ -132,17 +143,6 @@ constexpr int kCommandLastRow = 15;
 constexpr std::array<const char*, 5> kGroupPages = {"MOV.TXT", "MAT.TXT", "LOG.TXT", "PER.TXT",
                                                     "DOP.TXT"};
 
-// Moves the marker one row down or up, wrapping within first..last.
-int move_marker(int y, int key, int last) {
-  helpfile::marker(y, false);
-  if (key == scan::Down)
-    y = y == last ? kFirstRow : y + 1;
-  else
-    y = y == kFirstRow ? last : y - 1;
-  helpfile::marker(y, true);
-  return y;
-}
-
 int help_menu() {
   gettext(kLeft, kTop, kRight, 16, bufer);
   int y = kFirstRow;
@@ -153,7 +153,7 @@ int help_menu() {
     for (;;) {
       key = helpfile::read_key(y);
       if (key == scan::Down || key == scan::Up) {
-        y = move_marker(y, key, kHelpLastRow);
+        y = helpfile::move_marker(y, key, kHelpLastRow);
       } else if (key == helpfile::kEsc) {
         puttext(kLeft, kTop, kRight, 15, bufer);
         _setcursortype(_SOLIDCURSOR);
@@ -188,7 +188,7 @@ int command_menu() {
   for (;;) {
     int key = helpfile::read_key(y);
     if (key == scan::Down || key == scan::Up) {
-      y = move_marker(y, key, kCommandLastRow);
+      y = helpfile::move_marker(y, key, kCommandLastRow);
     } else if (key >= scan::F1 && key <= scan::F5) {
       answer = C_SAVE + (key - scan::F1);
       break;

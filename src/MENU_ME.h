@@ -45,6 +45,10 @@ int read_key(int y);
 // when off; the cursor stays hidden.
 void marker(int y, bool on);
 
+// Down or Up on the marker: the next or previous row from 9 to last,
+// wrapping at both ends. Returns the new row.
+int move_marker(int y, int key, int last);
+
 // Clears the menu area columns 47-right, rows 6-clear_bottom to light grey
 // and shows the menu file in the window 47-right, 6-25; when it cannot be
 // opened, failure is written there instead and the menu goes on without text.

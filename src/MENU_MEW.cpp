@@ -30,12 +30,7 @@ int command_menu() {
   for (;;) {
     int key = helpfile::read_key(y);
     if (key == scan::Down || key == scan::Up) {
-      helpfile::marker(y, false);
-      if (key == scan::Down)
-        y = y == kLastRow ? kFirstRow : y + 1;
-      else
-        y = y == kFirstRow ? kLastRow : y - 1;
-      helpfile::marker(y, true);
+      y = helpfile::move_marker(y, key, kLastRow);
     } else if (key >= scan::F1 && key <= scan::F5) {
       answer = C_SAVE + (key - scan::F1);
       break;
