@@ -65,27 +65,21 @@ void put_glyph_keep_attr(int x, int y, int c) {
   poke(a_ozy, cell_offset(x, y), static_cast<uint16_t>(cell.attr << 8 | (c & 0xFF)));
 }
 
-// Echo of a typed byte at the cursor, keeping the cell's attribute. BEL, BS,
-// LF and CR would move the cursor instead of showing, so they are written
-// straight into the cell.
-void echo(int c) {
-  if (c == 7 || c == 8 || c == 10 || c == 13) {
-    put_glyph_keep_attr(console::frame().cursor_x, console::frame().cursor_y, c);
-    gotoxy(wherex() + 1, wherey());
-  } else {
-    plain_putch(c);
-  }
+// Echo of a typed byte at the cursor, keeping the cell's attribute. The byte
+// goes straight into the cell, so control codes show as glyphs and the last
+// cell of a window never wraps or scrolls it. True when the cursor moved on.
+bool echo(int c) {
+  put_glyph_keep_attr(console::frame().cursor_x, console::frame().cursor_y, c);
+  int x = wherex();
+  gotoxy(x + 1, wherey());
+  return wherex() != x;
 }
 
 void cursor_left() { gotoxy(wherex() - 1, wherey()); }
 void cursor_right() { gotoxy(wherex() + 1, wherey()); }
 
 // A blank at the cursor, the cursor staying on that cell.
-void blank_at_cursor() {
-  int x = wherex(), y = wherey();
-  plain_putch(' ');
-  gotoxy(x, y);
-}
+void blank_at_cursor() { put_glyph_keep_attr(console::frame().cursor_x, console::frame().cursor_y, ' '); }
 
 }  // namespace
 
@@ -158,10 +152,10 @@ int vvod(int k, int a, char* buf) {
     }
     if (c != K_ENTER && p >= 0 && p < 32) buf_t[p] = static_cast<char>(c);
     if (c == K_ENTER) return p == 0 ? K_EMPTY_ENTER : K_DONE;
-    echo(c);
+    bool moved = echo(c);
     if (p >= a - 1) {
       --p;
-      cursor_left();
+      if (moved) cursor_left();
       soun_d(20);
     }
     ++p;
