@@ -10,6 +10,7 @@
 // more than the instructions themselves.
 #include "WORK.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <random>
@@ -545,6 +546,7 @@ class Run {
   int hl() const { return m_.ron[R_H] * 256 + m_.ron[R_L]; }
   int line_of(int address);
   void flush();
+  void flush_now_and_then();
   void draw_listing_from_current();
   void note_ram(int address);
   void sync_panel() { panel_first_ = read_hex_cells(66, 14, 4); panel_dirty_ = false; }
@@ -559,6 +561,7 @@ class Run {
   int loop();
   enum class Next { LoopTest, Top, Wait, End };
   Next step();
+  bool stops_here() const;
   void after_transfer_keyboard();
   int end_of_program();
   void choose_display();
@@ -587,6 +590,7 @@ class Run {
   int hl_line_ = -1, hl_row_ = -1;  // the row shown highlighted; -1 none
   int panel_first_ = -1;        // address in the RAM panel's first row; -1 blank
   bool panel_dirty_ = false;
+  std::chrono::steady_clock::time_point last_flush_{};
 };
 
 int Run::line_of(int address) {
@@ -666,7 +670,15 @@ void Run::highlight(int line, int row, int attr) {
   put_hex(18, row, attr, numb_[line].mcod & 0xFF, 2);
 }
 
+// While a run goes on, the screen is brought up to date a few times between
+// two presents of the terminal, never after every instruction.
+void Run::flush_now_and_then() {
+  if (console::detail::kbhit_countdown > 1) return;
+  if (std::chrono::steady_clock::now() - last_flush_ >= std::chrono::milliseconds(4)) flush();
+}
+
 void Run::flush() {
+  last_flush_ = std::chrono::steady_clock::now();
   if (list_dirty_) {
     fill_rect(1, 2, 57, 24, kBlue);
     if (!list_cleared_) {
@@ -893,7 +905,7 @@ void Run::choose_display() {
 
 void Run::after_transfer_keyboard() {
   if (avt_ == 0) return;
-  if (console::detail::kbhit_countdown <= 1) flush();
+  flush_now_and_then();
   if (!kbhit()) return;
   const int key = read_key();
   if (key >= 256) return;  // extended keys do not stop the run
@@ -1083,7 +1095,7 @@ Run::Next Run::step() {
   skip();
   if (i_ > imax_) return Next::End;
   if (avt_ == 1) {
-    if (console::detail::kbhit_countdown <= 1) flush();
+    flush_now_and_then();
     if (kbhit()) {
       const int key = read_key();
       if (key < 256) {
@@ -1093,6 +1105,13 @@ Run::Next Run::step() {
     }
   }
   return Next::Top;
+}
+
+bool Run::stops_here() const {
+  const int* s = m_.stop.data();
+  if ((s[0] & s[1] & s[2] & s[3]) == -1) return false;
+  const int a = numb_[i_].number;
+  return s[0] == a || s[1] == a || s[2] == a || s[3] == a;
 }
 
 int Run::loop() {
@@ -1108,18 +1127,14 @@ int Run::loop() {
       registr(m_.SP, m_.ron.data(), m_.pris.data());
       next = Next::Top;
     }
-    if (next == Next::Top) {
-      if (m_.stop[0] != -1 || m_.stop[1] != -1 || m_.stop[2] != -1 || m_.stop[3] != -1) {
-        for (int s : m_.stop) {
-          if (s == numb_[i_].number) {
-            avt_ = 0;
-            if (yck_ == 1) draw_listing_from_current();
-          }
-        }
-      }
+    if (next == Next::Top && stops_here()) {
+      avt_ = 0;
+      if (yck_ == 1) draw_listing_from_current();
     }
+    // The automatic run: one step after another without the command wait.
     if (avt_ == 1) {
-      next = step();
+      do next = step();
+      while (next == Next::Top && avt_ == 1 && !stops_here());
       continue;
     }
     flush();
