@@ -713,6 +713,7 @@ Step label_field() {
   clear(buf_t);
   number& line = numb[ed.i];
   int n;
+  bool refused = false;  // no label entry was left for a new label
   for (;;) {
     window(kLabelLeft, ed.y, kLabelRight, ed.y);
     textattr(undir);
@@ -733,7 +734,7 @@ Step label_field() {
     int e = line.metka;
     if (e <= 0 || e >= kLabels) {
       if (ed.mn + 1 >= kLabels) {
-        capacity_message(kNoRoomLabel);
+        refused = true;
         break;
       }
       e = ++ed.mn;
@@ -747,7 +748,9 @@ Step label_field() {
   clear_cells(kLabelLeft, kLabelRight, ed.y, dir);
   int m = line.metka > 0 && line.metka < kLabels ? line.metka : 0;
   put_text(kLabelLeft, ed.y, met[m].vmetka, static_cast<int>(strnlen(met[m].vmetka, 7)), dir);
-  return n == K_RIGHT ? Step::Field : confirm_byte(n);
+  Step next = n == K_RIGHT ? Step::Field : confirm_byte(n);
+  if (refused) capacity_message(kNoRoomLabel);  // after the byte field has cleared the area
+  return next;
 }
 
 // ---- the next-line rule and navigation ----

@@ -1,0 +1,660 @@
+// The editor on the headless backend: the line cycle, the three fields of a
+// line with in-line assembly, navigation and paging, and the commands the
+// loop dispatches.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "DATA.h"
+#include "scenario.h"
+
+namespace {
+
+namespace sc = console::scan;
+
+const EditorState& ed() { return editor_state(); }
+
+// F1 at the start screen and the start address: the cursor is then in the
+// mnemonic field of line 0.
+Scenario& start(Scenario& s, const char* address = "0800") {
+  s.f(1).type(address).enter();
+  return s;
+}
+// n lines of NOP: one typed, the rest repeated with Enter on the new line.
+Scenario& nops(Scenario& s, int n) {
+  s.type("nop").enter();
+  for (int j = 1; j < n; ++j) s.enter();
+  return s;
+}
+Scenario& keys(Scenario& s, int scan, int times = 1) {
+  for (int j = 0; j < times; ++j) s.ext(scan);
+  return s;
+}
+
+int row(int i) { return numb[i].mcod >> 8; }
+int code(int i) { return numb[i].mcod & 0xFF; }
+std::string comment_of(int i) { return numb[i].ncomment ? std::string(::text[numb[i].ncomment].comm) : ""; }
+std::string rtrim(std::string v) {
+  while (!v.empty() && v.back() == ' ') v.pop_back();
+  return v;
+}
+std::string field(const Scenario& s, int y) { return rtrim(s.text(y, 26, 56)); }
+int beeps(const Scenario& s, int ms) {
+  int n = 0;
+  for (const auto& t : s.tones()) n += t == console::Tone{1000, ms};
+  return n;
+}
+
+// ---- the line cycle ----
+
+TEST(Editor, TypicalPath) {
+  Scenario s;
+  start(s);
+  s.run();
+  EXPECT_EQ(s.text(2, 10, 13), "0800");
+  EXPECT_EQ(ed().i, 0);
+  EXPECT_EQ(ed().imax, -1);
+  EXPECT_EQ(s.cursor_x(), 26);
+  EXPECT_EQ(s.cursor_y(), 2);
+  EXPECT_EQ(s.attr(26, 2), 127);  // the highlighted mnemonic field
+  EXPECT_EQ(s.attr(56, 2), 127);
+  EXPECT_EQ(s.attr(57, 2), 30);
+
+  Scenario t;
+  start(t).type("mvi a").enter();
+  t.run();
+  EXPECT_EQ(field(t, 2), "MVI A");
+  EXPECT_EQ(t.attr(26, 2), 30);
+  EXPECT_EQ(t.text(2, 18, 19), "3e");
+  EXPECT_EQ(t.text(3, 10, 13), "0801");
+  EXPECT_EQ(field(t, 3), "  DATA");
+  EXPECT_EQ(t.attr(18, 3), 126);  // the operand line's byte field is open
+  EXPECT_EQ(t.cursor_x(), 18);
+  EXPECT_EQ(ed().imax, 0);
+  EXPECT_EQ(numb[0].mcod, (lookup_mnemonic("MVI A") << 8) | 0x3E);
+
+  Scenario u;
+  start(u).type("mvi a").enter().type("05");
+  u.run();
+  EXPECT_EQ(u.text(3, 18, 19), "05");
+  EXPECT_EQ(u.attr(18, 3), 30);
+  EXPECT_EQ(numb[1].mcod, 246 << 8 | 0x05);
+  EXPECT_EQ(u.text(4, 10, 13), "0802");
+  EXPECT_EQ(ed().i, 2);
+  EXPECT_EQ(ed().y, 4);
+  EXPECT_EQ(ed().imax, 1);
+  EXPECT_EQ(u.attr(26, 4), 127);
+}
+
+TEST(Editor, StartAddressIsAskedUntilItIsHexadecimal) {
+  Scenario s;
+  s.f(1).type("zz").enter().enter().type("1a2B").enter();
+  s.run();
+  EXPECT_EQ(beeps(s, 50), 3);  // the start screen's key, then the two refusals
+  EXPECT_EQ(numb[0].number, 0x1A2B);
+  EXPECT_EQ(s.text(2, 10, 13), "1a2b");
+  EXPECT_EQ(s.text(3), std::string(80, ' '));  // the prompt has gone
+}
+
+TEST(Editor, AddressesFollowOnAndWrapPastFFFF) {
+  Scenario s;
+  start(s, "fffe");
+  nops(s, 3);
+  s.run();
+  EXPECT_EQ(numb[1].number, 0xFFFF);
+  EXPECT_EQ(numb[2].number, 0x0000);
+  EXPECT_EQ(s.text(4, 10, 13), "0000");
+  EXPECT_EQ(s.text(5, 10, 13), "0001");
+}
+
+// The operand lines that follow each kind of instruction.
+TEST(Editor, OperandCaptions) {
+  struct Case {
+    const char* typed;
+    const char* code;
+    const char* caption1;
+    const char* caption2;  // nullptr: one operand line
+  };
+  const Case cases[] = {
+      {"mvi a", "3e", "  DATA", nullptr},    {"adi", "c6", "  DATA", nullptr},
+      {"in ", "db", "  PORT", nullptr},      {"OUT", "d3", "  PORT", nullptr},
+      {"jmp", "c3", "  Мл.байт:", "  Ст.байт"}, {"lxi hl", "21", "  Мл.байт:", "  Ст.байт"},
+      {"sta", "32", "  Мл.байт:", "  Ст.байт"},
+  };
+  for (const Case& c : cases) {
+    Scenario s;
+    start(s).type(c.typed).enter().type("11");
+    if (c.caption2) s.type("22");
+    s.run();
+    EXPECT_EQ(s.text(2, 18, 19), c.code) << c.typed;
+    EXPECT_EQ(field(s, 3), c.caption1) << c.typed;
+    EXPECT_EQ(code(1), 0x11) << c.typed;
+    if (c.caption2) {
+      EXPECT_EQ(field(s, 4), c.caption2) << c.typed;
+      EXPECT_EQ(code(2), 0x22) << c.typed;
+      EXPECT_EQ(row(1), 248);
+      EXPECT_EQ(row(2), 249);
+      EXPECT_EQ(ed().i, 3);
+    } else {
+      EXPECT_EQ(ed().i, 2) << c.typed;
+      EXPECT_EQ(field(s, 4), "") << c.typed;
+    }
+    EXPECT_EQ(ed().nb, 0);
+    EXPECT_EQ(ed().nbn, 0);
+  }
+}
+
+TEST(Editor, TextThatIsNoMnemonicBecomesADataByte) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    const char* comment;
+  };
+  const Case cases[] = {
+      {"dan", "DAN", ""},
+      {"xyz hello", "DAN hello", " hello"},  // the comment is the text from the fourth cell on
+  };
+  for (const Case& c : cases) {
+    Scenario s;
+    start(s).type(c.typed).enter();
+    s.run();
+    EXPECT_EQ(s.attr(18, 2), 126) << c.typed;  // the byte field opens
+    EXPECT_EQ(ed().l, 245);
+
+    Scenario t;
+    start(t).type(c.typed).enter().type("41");
+    t.run();
+    EXPECT_EQ(row(0), 245);
+    EXPECT_EQ(code(0), 0x41);
+    EXPECT_EQ(field(t, 2), c.shown);
+    EXPECT_EQ(rtrim(comment_of(0)), c.comment);
+    EXPECT_EQ(ed().i, 1);
+  }
+}
+
+TEST(Editor, OneByteInstructionMovesOnAtTheEndAndStaysInside) {
+  Scenario s;
+  start(s);
+  nops(s, 3);
+  keys(s, sc::Up, 2).type("cma").enter();  // line 1 of 0..2
+  s.run();
+  EXPECT_EQ(field(s, 3), "CMA");
+  EXPECT_EQ(ed().i, 1);
+  EXPECT_EQ(ed().y, 3);
+  EXPECT_EQ(ed().imax, 2);
+}
+
+TEST(Editor, RepeatingThePreviousLine) {
+  Scenario s;
+  start(s).type("mov a,b  first").enter().enter();
+  s.run();
+  EXPECT_EQ(field(s, 3), "MOV A,B  first");
+  EXPECT_EQ(s.text(3, 18, 19), "78");
+  EXPECT_EQ(numb[1].mcod, numb[0].mcod);
+  EXPECT_EQ(numb[1].ncomment, numb[0].ncomment);  // one record for both
+  EXPECT_EQ(ed().i, 2);
+  EXPECT_EQ(ed().imax, 1);
+
+  Scenario t;  // nothing to repeat on line 0
+  start(t).enter();
+  t.run();
+  EXPECT_EQ(ed().i, 0);
+  EXPECT_EQ(ed().imax, -1);
+  EXPECT_EQ(t.attr(26, 2), 127);
+}
+
+// ---- the byte field ----
+
+TEST(Editor, ByteFieldLookups) {
+  struct Case {
+    const char* typed;  // after Left from the new line's mnemonic field
+    const char* shown;
+    int next_i;         // cursor line afterwards
+    const char* next_caption;
+  };
+  const Case cases[] = {
+      {"cd", "CALL", 1, "  Мл.байт:"},
+      {"06", "MVI B", 1, "  DATA"},
+      {"00", "", 1, ""},
+  };
+  for (const Case& c : cases) {
+    Scenario s;
+    start(s).ext(sc::Left).type(c.typed);
+    s.run();
+    EXPECT_EQ(field(s, 2), c.shown) << c.typed;
+    EXPECT_EQ(s.text(2, 18, 19), c.typed);
+    EXPECT_EQ(code(0), std::stoi(c.typed, nullptr, 16));
+    EXPECT_EQ(ed().i, c.next_i);
+    EXPECT_EQ(field(s, 3), c.next_caption) << c.typed;
+  }
+}
+
+TEST(Editor, ACodeNoInstructionHasIsRefused) {
+  Scenario s;
+  start(s).ext(sc::Left).type("cb");
+  s.run();
+  EXPECT_EQ(s.text(2, 62, 78), "Такого кода нет..");
+  EXPECT_EQ(s.text(2, 26, 61), std::string(36, ' '));
+  EXPECT_EQ(s.attr(18, 2), 126);  // the byte field is open again
+  EXPECT_EQ(ed().i, 0);
+  EXPECT_EQ(ed().imax, -1);
+  EXPECT_EQ(numb[0].mcod, 0);
+
+  Scenario t;  // a valid code then clears the message
+  start(t).ext(sc::Left).type("cb").type("2f");
+  t.run();
+  EXPECT_EQ(field(t, 2), "CMA");
+  EXPECT_EQ(rtrim(t.text(2, 57, 80)), "");
+  EXPECT_EQ(ed().i, 1);
+}
+
+TEST(Editor, EnterInTheByteFieldGivesFF) {
+  Scenario s;  // an instruction line: RST7
+  start(s).ext(sc::Left).enter();
+  s.run();
+  EXPECT_EQ(field(s, 2), "RST7");
+  EXPECT_EQ(code(0), 0xFF);
+
+  Scenario t;  // a low-byte operand line: the label name after the caption
+  start(t).type("jmp").enter().enter();
+  t.run();
+  EXPECT_EQ(ed().i, 1);
+  EXPECT_EQ(t.attr(26, 3), 126);
+  EXPECT_EQ(t.cursor_x(), 36);
+  EXPECT_EQ(field(t, 3), "  Мл.байт:");
+
+  Scenario u;
+  start(u).type("jmp").enter().enter().type("loop").enter();
+  u.run();
+  EXPECT_EQ(code(1), 0xFF);
+  EXPECT_EQ(row(1), 248);
+  EXPECT_EQ(rtrim(comment_of(1)), "loop");
+  EXPECT_EQ(field(u, 3), "  Мл.байт:loop");
+  EXPECT_EQ(field(u, 4), "  Ст.байт");  // the high byte is still due
+  EXPECT_EQ(ed().i, 2);
+}
+
+TEST(Editor, UpAndDownInTheByteField) {
+  Scenario s;  // after a mnemonic: back to the mnemonic field of the same line
+  start(s);
+  nops(s, 2);
+  s.ext(sc::Left).type("3").ext(sc::Up);
+  s.run();
+  EXPECT_EQ(ed().i, 2);
+  EXPECT_EQ(s.attr(26, 4), 127);
+  EXPECT_EQ(s.attr(18, 4), 30);
+
+  Scenario t;  // after text that matched no mnemonic: the cursor moves
+  start(t);
+  nops(t, 2);
+  t.type("qq").enter().ext(sc::Up);
+  t.run();
+  EXPECT_EQ(ed().i, 1);
+  EXPECT_EQ(t.attr(26, 3), 127);
+}
+
+TEST(Editor, RightLeavesTheByteFieldWithoutStoring) {
+  Scenario s;
+  start(s);
+  nops(s, 1);
+  s.ext(sc::Up).ext(sc::Left).type("3").ext(sc::Right).ext(sc::Right);
+  s.run();
+  EXPECT_EQ(code(0), 0x00);
+  EXPECT_EQ(s.text(2, 18, 19), "00");
+  EXPECT_EQ(s.attr(26, 2), 127);  // the mnemonic field of the same line
+  EXPECT_EQ(ed().i, 0);
+}
+
+// Coming back to a low-byte line from its own byte field captions it again
+// and drops the high byte.
+TEST(Editor, BackOnTheLowByteLine) {
+  Scenario s;
+  start(s).type("jmp").enter().ext(sc::Right).ext(sc::Right);
+  s.run();
+  EXPECT_EQ(ed().i, 1);
+  EXPECT_EQ(row(1), 248);
+  EXPECT_EQ(ed().nbn, 0);
+  EXPECT_EQ(s.attr(18, 3), 126);
+
+  Scenario t;
+  start(t).type("jmp").enter().ext(sc::Right).ext(sc::Right).type("34");
+  t.run();
+  EXPECT_EQ(code(1), 0x34);
+  EXPECT_EQ(ed().i, 2);
+  EXPECT_EQ(field(t, 4), "");  // no "  Ст.байт" line follows
+}
+
+// ---- comments ----
+
+TEST(Editor, CommentRemovedOrKept) {
+  Scenario s;  // confirming the mnemonic with nothing after it removes the comment
+  start(s).type("nop  hello").enter().ext(sc::Up).type("nop" + std::string(28, ' ')).enter();
+  s.run();
+  EXPECT_EQ(numb[0].ncomment, 0);
+  EXPECT_EQ(field(s, 2), "NOP");
+  EXPECT_EQ(ed().cn, 1);
+
+  Scenario t;  // a byte field confirmed with blank cells after the mnemonic keeps it
+  start(t).type("nop  hello").enter().ext(sc::Up).ext(sc::Left).type("cb").type("00");
+  t.run();
+  EXPECT_EQ(row(0), 0);
+  EXPECT_EQ(rtrim(comment_of(0)), "  hello");
+  EXPECT_EQ(field(t, 2), "");  // an empty line's field shows no text
+
+  Scenario u;  // a changed comment reuses the line's record
+  start(u).type("nop  one").enter().ext(sc::Up).type("nop  two").enter();
+  u.run();
+  EXPECT_EQ(numb[0].ncomment, 1);
+  EXPECT_EQ(ed().cn, 1);
+  EXPECT_EQ(rtrim(comment_of(0)), "  two");
+  EXPECT_EQ(std::strlen(::text[1].comm), 24u);
+}
+
+// Enter in the field of an existing operand line keeps its row; the text
+// after the caption is its comment.
+TEST(Editor, OperandLineKeepsItsRow) {
+  Scenario s;
+  start(s).type("mvi a").enter().type("05");
+  nops(s, 1);
+  keys(s, sc::Up, 2).type("note").enter();
+  s.run();
+  EXPECT_EQ(ed().i, 1);
+  EXPECT_EQ(row(1), 246);
+  EXPECT_EQ(code(1), 0x05);
+  EXPECT_EQ(rtrim(comment_of(1)), " note");
+  EXPECT_EQ(field(s, 3), "  DATA note");
+}
+
+TEST(Editor, OperandLineFieldStartsAfterItsCaption) {
+  struct Case {
+    const char* program;  // typed on line 0, then its operands
+    const char* operands;
+    int ups;              // from the new line after them
+    int line;
+    int cursor_x;
+  };
+  const Case cases[] = {{"mvi a", "11", 1, 1, 33}, {"jmp", "1122", 2, 1, 36}, {"jmp", "1122", 1, 2, 35}};
+  for (const Case& c : cases) {
+    Scenario s;
+    start(s).type(c.program).enter().type(c.operands);
+    keys(s, sc::Up, c.ups);
+    s.run();
+    EXPECT_EQ(ed().i, c.line) << c.program;
+    EXPECT_EQ(s.cursor_x(), c.cursor_x) << c.program << c.line;
+  }
+}
+
+// ---- the label field ----
+
+TEST(Editor, Labels) {
+  Scenario s;
+  start(s);
+  nops(s, 3);
+  s.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("loop").enter();
+  s.run();
+  EXPECT_EQ(numb[2].metka, 1);
+  EXPECT_STREQ(met[1].vmetka, "loop");
+  EXPECT_EQ(met[1].nmet, 0x802);
+  EXPECT_EQ(s.text(4, 1, 4), "loop");
+  EXPECT_EQ(s.attr(1, 4), 30);
+  EXPECT_EQ(ed().mn, 1);
+  EXPECT_EQ(ed().i, 3);  // the last line confirmed: on to the new line
+
+  Scenario t;  // a duplicate: the message box, then the field stays open
+  start(t);
+  nops(t, 3);
+  t.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("loop").enter();
+  keys(t, sc::Up, 3).ext(sc::Left).ext(sc::Left).type("loop").enter();
+  t.run();
+  EXPECT_EQ(t.text(6, 40, 72), "   Метка loop есть по адpесу 0802");
+  EXPECT_EQ(t.attr(40, 6), 110);
+  EXPECT_EQ(t.attr(78, 6), 110);
+  EXPECT_EQ(numb[0].metka, 0);
+  EXPECT_EQ(ed().mn, 1);
+
+  Scenario u;  // after a key the box goes and the field is open again
+  start(u);
+  nops(u, 3);
+  u.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("loop").enter();
+  keys(u, sc::Up, 3).ext(sc::Left).ext(sc::Left).type("loop").enter().key(' ');
+  u.run();
+  EXPECT_EQ(u.text(6, 40, 78), std::string(39, ' '));
+  EXPECT_EQ(u.attr(40, 6), 30);
+  EXPECT_EQ(u.attr(1, 2), 126);
+  EXPECT_EQ(u.text(2, 1, 4), "loop");  // the typed text stays
+
+  Scenario v;  // its own label again, and then a blank field, on the same line
+  start(v);
+  nops(v, 3);
+  v.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("loop").enter();
+  v.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("loop").enter();
+  v.run();
+  EXPECT_EQ(v.text(6, 40, 50), std::string(11, ' '));
+  EXPECT_EQ(numb[2].metka, 1);
+  EXPECT_EQ(ed().mn, 1);
+
+  Scenario w;
+  start(w);
+  nops(w, 3);
+  w.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("loop").enter();
+  w.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("      ").enter();
+  w.run();
+  EXPECT_EQ(numb[2].metka, 1);  // the line keeps its entry, now empty
+  EXPECT_STREQ(met[1].vmetka, "");
+  EXPECT_EQ(w.text(4, 1, 8), std::string(8, ' '));
+}
+
+TEST(Editor, LabelRightGoesToTheMnemonicField) {
+  Scenario s;
+  start(s);
+  nops(s, 2);
+  s.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("ab").ext(sc::Right).ext(sc::Right).ext(sc::Right).ext(
+      sc::Right).ext(sc::Right);
+  s.run();
+  EXPECT_STREQ(met[1].vmetka, "ab");
+  EXPECT_EQ(ed().i, 1);
+  EXPECT_EQ(s.attr(26, 3), 127);
+}
+
+// ---- navigation and paging ----
+
+TEST(Editor, UpAndDownAtTheEnds) {
+  Scenario s;  // Up on line 0 beeps
+  start(s);
+  nops(s, 2);
+  keys(s, sc::Up, 3);
+  s.run();
+  EXPECT_EQ(ed().i, 0);
+  EXPECT_EQ(beeps(s, 50), 2);  // the start screen's key and the refusal
+
+  Scenario t;  // Down on the last line appends a new line; again it beeps
+  start(t);
+  nops(t, 9);
+  t.ext(sc::Up).ext(sc::Down);
+  t.run();
+  EXPECT_EQ(ed().i, 9);
+  EXPECT_EQ(ed().y, 11);
+  EXPECT_EQ(ed().imax, 8);
+  EXPECT_EQ(t.text(11, 10, 13), "0809");
+  EXPECT_FALSE(t.beeped(70));
+
+  Scenario u;
+  start(u);
+  nops(u, 9);
+  u.ext(sc::Up).ext(sc::Down).ext(sc::Down);
+  u.run();
+  EXPECT_EQ(ed().i, 9);
+  EXPECT_TRUE(u.beeped(70));
+}
+
+TEST(Editor, ScrollingAtTheWindowEdges) {
+  Scenario s;
+  start(s);
+  nops(s, 41);              // imax 40, the new line 41 on row 24
+  s.ext(sc::PgUp);          // lines 0..22, cursor line 22 on row 24
+  s.ext(sc::Down);          // line 23 scrolls in on row 24
+  s.run();
+  EXPECT_EQ(ed().i, 23);
+  EXPECT_EQ(ed().y, 24);
+  EXPECT_EQ(s.text(24, 10, 13), "0817");
+  EXPECT_EQ(s.text(2, 10, 13), "0801");
+
+  Scenario t;
+  start(t);
+  nops(t, 41);
+  t.ext(sc::PgUp);
+  keys(t, sc::Up, 22);       // line 0 on row 2
+  t.ext(sc::Up);
+  t.run();
+  EXPECT_EQ(ed().i, 0);
+  EXPECT_TRUE(t.beeped(50));
+  Scenario u;
+  start(u);
+  nops(u, 41);
+  keys(u, sc::Up, 30);       // from line 41 on row 24: line 11 on row 2 after scrolling down
+  u.run();
+  EXPECT_EQ(ed().i, 11);
+  EXPECT_EQ(ed().y, 2);
+  EXPECT_EQ(u.text(2, 10, 13), "080b");
+  EXPECT_EQ(u.text(3, 10, 13), "080c");
+}
+
+TEST(Editor, Paging) {
+  struct Case {
+    const char* name;
+    int lines;      // imax + 1
+    int pgups;      // from the new line at the end
+    int ups;        // then Up this often
+    int key;        // then this key
+    int i, y;       // cursor afterwards
+    int top_line;   // line shown on row 2
+    bool beep;
+  };
+  const Case cases[] = {
+      {"PgDn keeps the row", 101, 4, 12, sc::PgDn, 32, 12, 22, false},
+      {"PgDn with the last line on screen", 21, 0, 1, sc::PgDn, 20, 22, 0, true},
+      {"PgUp at the top", 21, 0, 1, sc::PgUp, 20, 22, 0, true},
+      {"PgDn towards the end", 101, 1, 0, sc::PgDn, 100, 24, 78, false},
+      {"PgUp keeps the row", 101, 1, 5, sc::PgUp, 52, 19, 35, false},
+  };
+  for (const Case& c : cases) {
+    Scenario before;
+    start(before);
+    nops(before, c.lines);
+    keys(before, sc::PgUp, c.pgups);
+    keys(before, sc::Up, c.ups);
+    before.run();
+    const int beeps_before = beeps(before, 70);
+    Scenario s;
+    start(s);
+    nops(s, c.lines);
+    keys(s, sc::PgUp, c.pgups);
+    keys(s, sc::Up, c.ups);
+    s.ext(c.key);
+    s.run();
+    EXPECT_EQ(ed().i, c.i) << c.name;
+    EXPECT_EQ(ed().y, c.y) << c.name;
+    char top[5];
+    std::snprintf(top, sizeof top, "%04x", 0x800 + c.top_line);
+    EXPECT_EQ(s.text(2, 10, 13), top) << c.name;
+    EXPECT_EQ(beeps(s, 70), beeps_before + (c.beep ? 1 : 0)) << c.name;
+  }
+}
+
+// ---- commands ----
+
+TEST(Editor, F7EndsTheProgramFromTheMnemonicFieldOnly) {
+  Scenario s;
+  start(s).type("nop").enter().f(7);
+  EXPECT_TRUE(s.run());
+
+  Scenario t;
+  start(t).ext(sc::Left).f(7);
+  EXPECT_FALSE(t.run());
+  EXPECT_EQ(ed().i, 1);  // no action: the next-line rule
+}
+
+TEST(Editor, MenuEntriesWithoutAnActionKeepTheLine) {
+  for (int entry : {sc::F4, sc::F5}) {
+    Scenario s;
+    start(s);
+    nops(s, 5);
+    keys(s, sc::Up, 3).f(6).ext(entry);
+    s.run();
+    EXPECT_EQ(ed().i, 2);
+    EXPECT_EQ(ed().y, 4);
+    EXPECT_EQ(ed().imax, 4);
+    EXPECT_EQ(ed().k, 11);
+  }
+}
+
+TEST(Editor, SearchFromTheMenuMovesToTheLine) {
+  Scenario s;
+  start(s);
+  nops(s, 40);
+  s.f(6).ext(sc::F3).type("0805").esc();
+  s.run();
+  EXPECT_EQ(ed().i, 5);
+  EXPECT_EQ(ed().y, 2);
+  EXPECT_EQ(s.text(2, 10, 13), "0805");
+  EXPECT_EQ(s.attr(26, 2), 127);
+}
+
+TEST(Editor, KeysWithoutACommandDoNothingHarmful) {
+  Scenario s;
+  start(s);
+  nops(s, 3);
+  keys(s, sc::Up, 2);
+  for (int k : {sc::AltN, sc::AltK, sc::AltC, sc::AltP, sc::AltW, sc::AltR}) s.ext(k);
+  s.run();
+  EXPECT_EQ(ed().i, 1);  // block keys: the field input goes on
+  EXPECT_EQ(ed().imax, 2);
+  EXPECT_EQ(s.attr(26, 3), 127);
+
+  Scenario t;
+  start(t);
+  nops(t, 3);
+  keys(t, sc::Up, 2).f(9).f(10).ext(sc::Home).esc();
+  t.run();
+  EXPECT_EQ(ed().i, 1);
+  EXPECT_EQ(ed().imax, 2);
+}
+
+TEST(Editor, EndsPastTheLastLineSlot) {
+  Scenario s;
+  start(s);
+  nops(s, kLines);
+  EXPECT_TRUE(s.run());
+  EXPECT_EQ(ed().imax, maxi);
+  EXPECT_EQ(numb[maxi].number, static_cast<uint16_t>(0x800 + maxi));
+}
+
+// ---- capacity ----
+
+TEST(Editor, LabelEntriesRunOutWithAMessage) {
+  Scenario s;
+  start(s);
+  for (int j = 0; j < kLabels; ++j) {
+    s.type("nop").enter().ext(sc::Up).ext(sc::Left).ext(sc::Left);
+    s.type("L" + std::to_string(j)).enter();
+  }
+  s.run();
+  EXPECT_EQ(ed().mn, kLabels - 1);
+  EXPECT_EQ(numb[kLabels - 1].metka, 0);
+  EXPECT_STREQ(met[kLabels - 1].vmetka, ("L" + std::to_string(kLabels - 2)).c_str());
+  EXPECT_EQ(rtrim(s.text(ed().y - 1, 59, 80)), " Нет места для метки");
+}
+
+TEST(Editor, CommentRecordsRunOutWithAMessage) {
+  Scenario s;
+  start(s);
+  for (int j = 0; j < kComments; ++j) s.type("nop x").enter();
+  s.run();
+  EXPECT_EQ(ed().cn, kComments - 1);
+  EXPECT_EQ(numb[kComments - 1].ncomment, 0);
+  EXPECT_EQ(row(kComments - 1), row(0));  // the line itself is kept
+  EXPECT_EQ(ed().imax, kComments - 1);
+}
+
+}  // namespace
