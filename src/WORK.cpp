@@ -507,6 +507,8 @@ constexpr int kAluOp[8] = {0, 0, 1, 1, 3, 4, 5, 2};
 constexpr int kAluCarry[8] = {0, 1, 0, 1, 0, 0, 0, 0};
 
 constexpr int kDemoCells = 3196;
+// Answers of the simulator's F6 menu.
+enum : int { A_STOPS = 320, A_OUT_PORT = 321, A_IN_PORT = 322, A_RAM = 323, A_TIME = 324 };
 constexpr int kRepeat = -1000;  // end of program answered with '+'
 
 class Run {
@@ -565,6 +567,10 @@ class Run {
   void after_transfer_keyboard();
   int end_of_program();
   void choose_display();
+  void ask_stops();
+  void port_view(bool input);
+  void ask_time();
+  void menu_action(int answer);
   int leave();
 
   number* numb_;
@@ -851,6 +857,10 @@ int Run::main(int k) {
     window(1, 1, 80, 25);
     textattr(kBlue);
     clrscr();
+    char s[48];
+    std::snprintf(s, sizeof s, static_cast<unsigned>(num1_) < first ? "Пеpвый  адpес   %04x"_cp : "Последний адpес %04x"_cp,
+                  static_cast<unsigned>(num1_) < first ? first : last);
+    put_text(19, 3, kBlue, s);
     i_ = ask_start();
     ask_ram();
     frame = true;
@@ -901,6 +911,87 @@ void Run::choose_display() {
   }
   area.restore();
   if (yck_ == 1) blank_panel();
+}
+
+// ---- F6 menu actions ----
+
+void Run::ask_stops() {
+  fill(58, 80, 9, kGrey);
+  put_text(58, 9, kGrey, "Введите адpес останова   "_cp);
+  window(1, 1, 80, 25);
+  _setcursortype(_SOLIDCURSOR);
+  for (int k = 0; k < 4; ++k) {
+    const int x = 58 + 6 * k;
+    gotoxy(x, 10);
+    const int ending = vvod(0, 4, buf);
+    if (ending == 0 || ending == K_RIGHT) m_.stop[k] = read_t(0, 4, x, 10);
+  }
+  _setcursortype(_NOCURSOR);
+  fill(58, 80, 9, kGrey);
+  put_text(58, 9, kGrey, "    Адpес останова   "_cp);
+}
+
+void Run::port_view(bool input) {
+  constexpr int kBlinkYellow = 142;
+  fill_rect(58, 11, 80, 13, kBlinkYellow | 0x70);
+  put_text(58, 11, kBlinkYellow | 0x70, "Введите адpес поpта"_cp);
+  window(1, 1, 80, 25);
+  gotoxy(64, 12);
+  _setcursortype(_SOLIDCURSOR);
+  vvod(0, 2, buf);
+  _setcursortype(_NOCURSOR);
+  const int port = read_t(0, 2, 64, 12);
+  int* table = input ? m_.in_port.data() : m_.out_port.data();
+  int j = -1;
+  for (int k = 0; k < table[0]; ++k)
+    if (table[2 * k + 1] == port) j = 2 * k + 1;
+  if (j >= 0) {
+    print_porto(table, j, input ? 1 : 0);
+  } else {
+    put_text(58, 11, kBlinkYellow | 0x70, " Не использовался    "_cp);
+    read_key();
+    fill_rect(58, 11, 80, 13, kGrey);
+  }
+  textattr(kBlue);
+}
+
+void Run::ask_time() {
+  SavedArea area(40, 11, 80, 12);
+  fill_rect(40, 11, 80, 12, dir);
+  put_text(40, 11, dir, "Введите начальное вpемя T ,но не более"_cp);
+  put_text(40, 12, dir, "99 секунд"_cp);
+  fill(53, 61, 12, undir);
+  window(1, 1, 80, 25);
+  gotoxy(53, 12);
+  textattr(undir);
+  _setcursortype(_SOLIDCURSOR);
+  while (kbhit()) getch();
+  float prom = 0;
+  scan_float(prom);
+  // The only conversion: from here on T is a whole number of cycles.
+  m_.cycles = prom > 0 ? static_cast<uint64_t>(static_cast<double>(prom) * 1e6 + 0.5) : 0;
+  _setcursortype(_NOCURSOR);
+  area.restore();
+  fill(65, 74, 1, kBlack);
+  show_time(m_.cycles);
+  textattr(kBlue);
+}
+
+void Run::menu_action(int answer) {
+  switch (answer) {
+    case A_STOPS: ask_stops(); break;
+    case A_OUT_PORT: port_view(false); break;
+    case A_IN_PORT: port_view(true); break;
+    case A_RAM: {
+      int numozy = m_.numozy;
+      ram_window(m_.ozy.data(), m_.minozy, m_.maxozy, numozy);
+      m_.numozy = static_cast<uint16_t>(numozy);
+      sync_panel();
+      break;
+    }
+    case A_TIME: ask_time(); break;
+    default: break;
+  }
 }
 
 void Run::after_transfer_keyboard() {
@@ -1150,12 +1241,7 @@ int Run::loop() {
       case K_F6: {
         const int answer = menuw(315);
         _setcursortype(_NOCURSOR);
-        if (answer == C_MENU4) {
-          int numozy = m_.numozy;
-          ram_window(m_.ozy.data(), m_.minozy, m_.maxozy, numozy);
-          m_.numozy = static_cast<uint16_t>(numozy);
-          sync_panel();
-        }
+        menu_action(answer);
         next = Next::Wait;
         break;
       }

@@ -1,0 +1,480 @@
+// The simulator's run on the headless backend: the start questions, the
+// screen after steps, page turns, the automatic run and its stops, the end
+// of the program, memory and port messages, the panels and the RAM window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "WORK.h"
+#include "scenario.h"
+
+namespace {
+
+using console::HeadlessBackend;
+namespace scan = console::scan;
+
+int load(const std::vector<int>& bytes, int base = 0x0800) {
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    numb[k].number = static_cast<uint16_t>(base + k);
+    numb[k].mcod = static_cast<uint16_t>(bytes[k]);
+  }
+  return static_cast<int>(bytes.size()) - 1;
+}
+
+// The introductory page, the start address and RAM 2000-20ff.
+void answer_start(Scenario& s, const char* start = "0800") { s.key(' ').type(start).type("2000").type("20ff"); }
+
+struct Outcome {
+  bool returned = false;
+  int result = -99;
+  int par[7] = {};
+};
+
+Outcome simulate(Scenario& s, int imax, int k = 0, long cap = 200'000) {
+  Outcome r;
+  s.hb.idle_poll_limit = cap;  // the step cap of an automatic run
+  r.returned = s.run([&] { r.result = work(numb, text, met, 0, 0, imax, 0, 317, 2, r.par, k); });
+  return r;
+}
+
+void hidden_f7(Scenario& s) { s.hb.ext(scan::F7, HeadlessBackend::kNeverVisible); }
+
+bool contains(const std::string& row, const std::string& what) { return row.find(what) != std::string::npos; }
+
+// ---- start ----------------------------------------------------------------------
+
+TEST(Start, DemonstrationStartAsksNothing) {
+  Scenario s;
+  const int imax = load({0x3E, 0x01, 0x76}, 0x0100);
+  s.key(' ').f(7);
+  Outcome r = simulate(s, imax, 22);
+  ASSERT_TRUE(r.returned);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.par[0], 0);
+  const Machine& m = sim_state();
+  EXPECT_EQ(m.minozy, 0x8000);
+  EXPECT_EQ(m.maxozy, 0x9000);
+  const auto first = m.ozy.begin(), end_random = first + 3196;
+  EXPECT_TRUE(std::all_of(first, end_random, [](int v) { return v >= 0 && v <= 99; }));
+  EXPECT_GT(*std::max_element(first, end_random), 0);
+  EXPECT_TRUE(std::all_of(end_random, m.ozy.end(), [](int v) { return v == 0; }));
+  EXPECT_EQ(s.text(1, 1, 77), "  метка  адpес   код     мнемокод/комментаpий F6 меню F9 ускp.T=0.000000  сек");
+  EXPECT_TRUE(contains(s.text(25), "F1 команды F2 шаг F3 пpеpывание F5 авт.Стоп-любой ключ F7 выход F8 Повтоp"));
+  EXPECT_EQ(s.text(2, 10, 13), "0100");
+  EXPECT_EQ(s.attr(10, 2), undir);
+  EXPECT_EQ(s.text(9, 59, 80), "      Адpес останова  ");
+}
+
+TEST(Start, RepeatAfterDemonstrationAsksForTheStartAddress) {
+  Scenario s;
+  const int imax = load({0x3E, 0x01, 0x76}, 0x0100);
+  s.key(' ').f(8);  // the start address 0000 lies before the program
+  Outcome r = simulate(s, imax, 22);
+  EXPECT_FALSE(r.returned);
+  EXPECT_EQ(s.text(3, 19, 38), "Пеpвый  адpес   0100");
+}
+
+TEST(Start, StartAddressQuestion) {
+  struct Case {
+    const char* typed;
+    int line;              // the start line, or -1 when refused
+    const char* message;   // beside the field when refused
+  };
+  const Case cases[] = {
+      {"0800", 0, ""},
+      {"0805", 5, ""},
+      {"07ff", -1, "Пеpвый  адpес   0800"},
+      {"0806", -1, "Последний адpес 0805"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Scenario s;
+    const int imax = load({0, 0, 0, 0, 0, 0x76});
+    if (c.line >= 0) answer_start(s, c.typed);
+    else s.key(' ').type(c.typed);  // refused: the question waits again
+    s.f(7);
+    Outcome r = simulate(s, imax);
+    if (c.line >= 0) {
+      ASSERT_TRUE(r.returned);
+      EXPECT_EQ(r.par[0], c.line);
+    } else {
+      EXPECT_FALSE(r.returned);  // the question is asked again and the script runs out
+      EXPECT_EQ(s.text(3, 19, 38), c.message);
+    }
+  }
+}
+
+TEST(Start, RamRangeLongerThanTheRamOrBackwardsIsRefused) {
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* message;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"2000", "1fff", "Конец ОЗУ ниже начала"},
+      {"2000", "4000", "ОЗУ не более 8192 ячеек"},
+      {"2000", "3fff", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + "-" + c.last);
+    Scenario s;
+    const int imax = load({0x76});
+    s.key(' ').type("0800").type(c.first).type(c.last).f(7);
+    Outcome r = simulate(s, imax);
+    if (*c.message == 0) {
+      ASSERT_TRUE(r.returned);
+      EXPECT_EQ(sim_state().maxozy - sim_state().minozy + 1, 8192);
+    } else {
+      EXPECT_FALSE(r.returned);
+      EXPECT_TRUE(contains(s.text(7), c.message));
+    }
+  }
+}
+
+// ---- stepping -------------------------------------------------------------------
+
+TEST(Step, RegistersTimeAndHighlightAfterEachStep) {
+  Scenario s;
+  const int imax = load({0x3E, 0x05, 0x01, 0x34, 0x12, 0x76});  // MVI A,05; LXI B,1234; HLT
+  answer_start(s);
+  s.f(2);
+  Outcome r = simulate(s, imax);
+  EXPECT_FALSE(r.returned);
+  EXPECT_EQ(s.text(4, 60, 61), "05");
+  EXPECT_EQ(s.text(1, 65, 72), "0.000007");
+  EXPECT_EQ(s.text(4, 10, 13), "0802");  // the highlight moved over the operand byte
+  EXPECT_EQ(s.attr(10, 4), undir);
+  EXPECT_EQ(s.attr(10, 2), dir);
+
+  Scenario s2;
+  load({0x3E, 0x05, 0x01, 0x34, 0x12, 0x76});
+  answer_start(s2);
+  s2.f(2).f(2).f(7);
+  r = simulate(s2, imax);
+  ASSERT_TRUE(r.returned);
+  EXPECT_EQ(r.par[0], 5);  // three lines further
+  EXPECT_EQ(r.par[3], 7);
+  EXPECT_EQ(s2.text(6, 61, 62), "12");
+  EXPECT_EQ(s2.text(6, 64, 65), "34");
+  EXPECT_EQ(s2.text(1, 65, 72), "0.000017");
+  EXPECT_EQ(s2.attr(10, 7), undir);
+  EXPECT_EQ(s2.attr(10, 4), dir);
+}
+
+TEST(Step, StepFromRow24TurnsThePage) {
+  Scenario s;
+  const int imax = load(std::vector<int>(30, 0x00));
+  answer_start(s);
+  for (int k = 0; k < 23; ++k) s.f(2);
+  s.f(7);
+  Outcome r = simulate(s, imax);
+  ASSERT_TRUE(r.returned);
+  EXPECT_EQ(r.par[0], 23);
+  EXPECT_EQ(r.par[3], 2);
+  EXPECT_EQ(s.text(2, 10, 13), "0817");
+  EXPECT_EQ(s.attr(10, 2), undir);
+  EXPECT_EQ(s.text(3, 10, 13), "0818");
+  EXPECT_EQ(s.attr(10, 3), dir);
+}
+
+TEST(Step, HaltStaysOnItsLineAndAddsNoTime) {
+  Scenario s;
+  const int imax = load({0x3E, 0x01, 0x76, 0x00});
+  answer_start(s);
+  s.f(9).type("+").f(5);  // accelerated automatic run to the HLT
+  s.hb.ext(scan::F2, HeadlessBackend::kNeverVisible);  // HLT again: nothing happens
+  hidden_f7(s);
+  Outcome r = simulate(s, imax);
+  ASSERT_TRUE(r.returned);
+  EXPECT_EQ(r.par[0], 2);
+  EXPECT_EQ(sim_state().cycles, 7u);
+  EXPECT_EQ(s.text(2, 10, 13), "0802");  // listing redrawn from the HLT, highlighted
+  EXPECT_EQ(s.attr(10, 2), undir);
+  EXPECT_EQ(s.text(1, 65, 72), "0.000007");
+}
+
+// ---- automatic run ----------------------------------------------------------------
+
+TEST(AutomaticRun, ExtendedKeysGoOnAnOrdinaryKeyStops) {
+  Scenario s;
+  const int imax = load({0xC3, 0x00, 0x08});  // JMP 0800 for ever
+  answer_start(s);
+  s.f(5);
+  s.hb.ext(scan::F6, 1000);
+  s.hb.ext(scan::F9, 1000);
+  s.hb.byte('x', 1000);
+  hidden_f7(s);
+  Outcome r = simulate(s, imax);
+  ASSERT_TRUE(r.returned) << "the letter did not stop the run";
+  const Machine& m = sim_state();
+  EXPECT_GT(m.steps, 2500u);  // F6 and F9 were taken without stopping
+  EXPECT_EQ(m.cycles, 10 * m.steps);
+}
+
+TEST(AutomaticRun, StopsBeforeAStopAddressAndGoesOnWithF5) {
+  Scenario s;
+  std::vector<int> code(10, 0x00);
+  code.push_back(0x76);
+  const int imax = load(code);
+  answer_start(s);
+  s.f(6).f(1).type("0805").enter().enter().enter();  // the menu's stop addresses
+  s.f(5);
+  s.hb.ext(scan::F5, HeadlessBackend::kNeverVisible);
+  hidden_f7(s);
+  Outcome r = simulate(s, imax);
+  ASSERT_TRUE(r.returned);
+  EXPECT_EQ(sim_state().stop[0], 0x0805);
+  EXPECT_EQ(sim_state().stop[1], -1);
+  EXPECT_EQ(r.par[0], 10);
+  EXPECT_EQ(sim_state().steps, 10u);
+
+  Scenario s2;
+  load(code);
+  answer_start(s2);
+  s2.f(6).f(1).type("0805").enter().enter().enter().f(5);
+  hidden_f7(s2);
+  r = simulate(s2, imax);
+  ASSERT_TRUE(r.returned);
+  EXPECT_EQ(r.par[0], 5);
+  EXPECT_EQ(sim_state().steps, 5u);
+}
+
+TEST(AutomaticRun, EndOfProgramAndRepeat) {
+  Scenario s;
+  const int imax = load({0x3E, 0x01});
+  answer_start(s);
+  s.f(2);
+  Outcome r = simulate(s, imax);
+  EXPECT_FALSE(r.returned);
+  EXPECT_EQ(s.text(11, 37, 80), "Конец пpогpаммы.Для повтоpения нажмите +    ");
+  EXPECT_TRUE(s.beeped(100));
+
+  Scenario s2;
+  load({0x3E, 0x01});
+  answer_start(s2);
+  s2.f(2).type("+").f(2).type("x");
+  r = simulate(s2, imax);
+  ASSERT_TRUE(r.returned);
+  EXPECT_EQ(r.result, 2);
+  EXPECT_EQ(r.par[0], 1);
+  EXPECT_EQ(sim_state().cycles, 14u);  // T survives the repeat
+}
+
+// T as a whole count of cycles: after ten million instructions it is exact.
+TEST(AutomaticRun, TimeExactAfterTenMillionInstructions) {
+  class Backend : public HeadlessBackend {
+   public:
+    int kbhit_interval() const override { return 64; }
+  };
+  Scenario s;
+  Backend backend;
+  backend.idle_poll_limit = 1'000'000;  // the step cap: polls, one per 64 instructions
+  const int imax = load({
+      0x16, 0x28,              // MVI D,40
+      0x01, 0xFF, 0xFF,        // LXI B,FFFF
+      0x0B, 0x78, 0xB1,        // DCX B; MOV A,B; ORA C
+      0xC2, 0x05, 0x08,        // JNZ
+      0x15, 0xC2, 0x02, 0x08,  // DCR D; JNZ
+      0x76,
+  });
+  backend.byte(' ');
+  backend.type("0800200020ff");
+  backend.ext(scan::F5);
+  backend.ext(scan::F7, HeadlessBackend::kNeverVisible);
+  console::set_backend(&backend);
+  int par[7] = {};
+  bool returned = s.run([&] { work(numb, text, met, 0, 0, imax, 0, 317, 2, par, 0); });
+  ASSERT_TRUE(returned);
+  const uint64_t per_outer = 10 + 65535ull * (5 + 5 + 4 + 10) + 5 + 10;
+  EXPECT_EQ(sim_state().cycles, 7 + 40 * per_outer);
+  EXPECT_GE(sim_state().steps, 10'000'000u);
+  EXPECT_EQ(s.text(1, 65, 73), "62.914607");
+}
+
+// ---- memory, ports, unknown codes -----------------------------------------------
+
+TEST(Memory, WriteOutsideTheRamIsRefusedWithAMessage) {
+  Scenario s;
+  const int imax = load({0x3E, 0x55, 0x32, 0x00, 0x09, 0x76});  // MVI A,55; STA 0900
+  answer_start(s);
+  s.f(5);
+  Outcome r = simulate(s, imax, 0, 1000);
+  EXPECT_FALSE(r.returned);  // waiting for a key under the message
+  EXPECT_TRUE(contains(s.text(11, 50, 80), "Адpес 0900 за гpаницей ОЗУ"));
+  EXPECT_EQ(s.attr(50, 11), 143);
+
+  Scenario s2;
+  load({0x3E, 0x55, 0x32, 0x00, 0x09, 0x76});
+  answer_start(s2);
+  s2.f(5);
+  s2.hb.ext(scan::F4, 5);  // an extended key under the message: it goes, the run goes on
+  hidden_f7(s2);
+  r = simulate(s2, imax);
+  ASSERT_TRUE(r.returned);
+  EXPECT_EQ(r.par[0], 5);
+  EXPECT_EQ(sim_state().cycles, 20u);
+  const auto& ozy = sim_state().ozy;
+  EXPECT_TRUE(std::all_of(ozy.begin(), ozy.end(), [](int v) { return v == 0; }));
+  EXPECT_FALSE(contains(s2.text(11), "за гpаницей"));
+}
+
+TEST(Memory, PanelFollowsAccesses) {
+  Scenario s;
+  // LXI H,2005; MVI M,AB; STA 2080; HLT
+  const int imax = load({0x21, 0x05, 0x20, 0x36, 0xAB, 0x32, 0x80, 0x20, 0x76});
+  answer_start(s);
+  s.f(2).f(2);
+  Outcome r = simulate(s, imax);
+  EXPECT_EQ(s.text(14, 66, 69), "2000");  // drawn from the RAM's start
+  EXPECT_EQ(s.text(19, 61, 78), "     2005    ab   ");
+  s.clear_tones();
+
+  Scenario s2;
+  load({0x21, 0x05, 0x20, 0x36, 0xAB, 0x32, 0x80, 0x20, 0x76});
+  answer_start(s2);
+  s2.f(2).f(2).f(2);
+  r = simulate(s2, imax);
+  EXPECT_EQ(s2.text(14, 66, 75), "2080    00");  // another address: drawn anew from it
+  EXPECT_EQ(s2.text(24, 66, 69), "208a");
+}
+
+TEST(Ports, OutputTable) {
+  Scenario s;
+  // MVI A,11; OUT 05; MVI A,22; OUT 05; OUT 06; HLT
+  const int imax = load({0x3E, 0x11, 0xD3, 0x05, 0x3E, 0x22, 0xD3, 0x05, 0xD3, 0x06, 0x76});
+  answer_start(s);
+  s.f(5);
+  hidden_f7(s);
+  ASSERT_TRUE(simulate(s, imax).returned);
+  const auto& out = sim_state().out_port;
+  EXPECT_EQ(std::vector<int>(out.begin(), out.begin() + 5), (std::vector<int>{2, 0x05, 0x22, 0x06, 0x22}));
+  EXPECT_EQ(sim_state().cycles, 7u + 10 + 7 + 10 + 10);
+  EXPECT_EQ(s.text(11, 58, 80), "      Поpт вывода 06   ");
+  EXPECT_EQ(s.text(12, 58, 80), "D7 D6 D5 D4 D3 D2 D1 D0");
+  EXPECT_EQ(s.text(13, 57, 80), " 0  0  1  0  0  0  1  0 ");
+}
+
+TEST(Ports, InputDialog) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;  // bytes; 256 + scan code for an extended key
+    int value;
+    unsigned steps;         // 1: the run stopped after the IN; 2: it went on
+  };
+  const Case cases[] = {
+      {"three rights, 1, Enter", {256 + scan::Right, 256 + scan::Right, 256 + scan::Right, '1', 13}, 0x10, 1},
+      {"eight digits", {'1', '0', '1', '0', '1', '0', '1', '0'}, 0xAA, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    const int imax = load({0xDB, 0x07, 0x00, 0x76});  // IN 07; NOP; HLT
+    answer_start(s);
+    s.f(5);
+    for (int k : c.keys) {
+      if (k >= 256) s.hb.ext(k - 256, HeadlessBackend::kNeverVisible);
+      else s.hb.byte(k, HeadlessBackend::kNeverVisible);
+    }
+    hidden_f7(s);
+    ASSERT_TRUE(simulate(s, imax).returned);
+    const Machine& m = sim_state();
+    EXPECT_EQ(m.ron[R_A], c.value);
+    EXPECT_EQ(m.in_port[0], 1);
+    EXPECT_EQ(m.in_port[1], 7);
+    EXPECT_EQ(m.steps, c.steps);
+    EXPECT_TRUE(s.beeped(40));
+    EXPECT_EQ(s.text(11, 58, 78), "      Поpт  ввода 07 ");
+  }
+}
+
+TEST(Ports, TwentiethPortIsRefused) {
+  Scenario s;
+  std::vector<int> code;
+  for (int p = 0; p < 20; ++p) code.insert(code.end(), {0xD3, p});
+  code.push_back(0x76);
+  const int imax = load(code);
+  answer_start(s);
+  s.f(5);
+  s.hb.ext(scan::F4, 30);  // seen under the message only; dismisses it
+  hidden_f7(s);
+  ASSERT_TRUE(simulate(s, imax).returned);
+  EXPECT_EQ(sim_state().out_port[0], 19);
+  EXPECT_EQ(sim_state().steps, 20u);
+}
+
+TEST(UnknownCode, MessageThenPassedOver) {
+  Scenario s;
+  const int imax = load({0x08, 0x3E, 0x03, 0x76});
+  answer_start(s);
+  s.f(5);
+  Outcome r = simulate(s, imax, 0, 1000);
+  EXPECT_FALSE(r.returned);
+  EXPECT_EQ(s.text(11, 45, 66), "Непонятная команда.   ");
+
+  Scenario s2;
+  load({0x08, 0x3E, 0x03, 0x76});
+  answer_start(s2);
+  s2.f(5).f(4);
+  hidden_f7(s2);
+  ASSERT_TRUE(simulate(s2, imax).returned);
+  EXPECT_EQ(sim_state().ron[R_A], 3);
+  EXPECT_EQ(sim_state().cycles, 7u);
+}
+
+TEST(Jumps, OutsideTheProgramEndsTheRun) {
+  Scenario s;
+  const int imax = load({0xC3, 0x00, 0x07, 0x76});  // JMP 0700, before the first line
+  answer_start(s);
+  s.f(5).f(4).type("x");  // the key after the transfer, then the end-of-program answer
+  Outcome r = simulate(s, imax);
+  ASSERT_TRUE(r.returned);
+  EXPECT_EQ(r.result, imax);
+  EXPECT_EQ(sim_state().cycles, 10u);
+}
+
+// ---- panels ---------------------------------------------------------------------
+
+TEST(Panels, RegisterFormatsAndReductions) {
+  Scenario s;
+  int ron[8] = {0x0A, 0x1FF, 0, 0, 0, 0, 0, 0x3C};
+  int pris[6] = {3, 0, 1, 0, 1, 0};
+  registr(0x00FE, ron, pris);
+  EXPECT_EQ(s.text(4, 60, 78), "3c    1  0  1  0  1");
+  EXPECT_EQ(pris[0], 1);
+  EXPECT_EQ(s.text(6, 61, 65), "0a ff");
+  EXPECT_EQ(ron[1], 0xFF);
+  EXPECT_EQ(s.text(8, 67, 70), "00fe");
+  EXPECT_EQ(s.text(3, 60, 79), " A    Z  M  C  AC P ");
+  EXPECT_EQ(s.attr(60, 4), dir);
+  EXPECT_EQ(s.attr(60, 3), undir);
+  registrrep(0x9000, ron, pris);
+  EXPECT_EQ(s.text(8, 67, 70), "9000");
+}
+
+TEST(Panels, RamWindowEditsPagesAndScrolls) {
+  Scenario s;
+  static int ozy[kRamCells] = {};
+  printozy(0x2000, ozy, 0x2000, 0x20FF, 1);
+  int numozy = 0x2000;
+  s.type("2000").type("3f").enter();       // a full field beeps; Enter stores and moves down
+  for (int k = 0; k < 10; ++k) s.ext(scan::Down);  // to row 24, then one scroll
+  s.esc();
+  ASSERT_TRUE(s.run([&] { ram_window(ozy, 0x2000, 0x20FF, numozy); }));
+  EXPECT_EQ(ozy[0], 0x3F);
+  EXPECT_TRUE(s.beeped(40));
+  EXPECT_EQ(s.text(14, 66, 69), "2001");
+  EXPECT_EQ(s.text(24, 66, 69), "200b");
+  EXPECT_EQ(numozy, 0x200B);
+  EXPECT_EQ(s.text(14, 74, 75), "00");
+
+  Scenario s2;
+  numozy = 0x2000;
+  s2.type("20f8").ext(scan::PgDn).esc();   // near the end: the panel from maxozy, one row
+  ASSERT_TRUE(s2.run([&] { ram_window(ozy, 0x2000, 0x20FF, numozy); }));
+  EXPECT_EQ(s2.text(14, 66, 69), "20ff");
+  EXPECT_EQ(s2.text(15, 61, 78), std::string(18, ' '));
+}
+
+}  // namespace
