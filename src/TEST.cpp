@@ -4,6 +4,7 @@
 #include "TEST.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "DATA.h"
