@@ -91,7 +91,9 @@ void check_invariants(const Scenario& s) {
   std::map<std::string, uint16_t> label_address;
   for (int k = 0; k <= e.imax; ++k) {
     const number& line = numb[k];
-    if (k > 0) ASSERT_EQ(line.number, static_cast<uint16_t>(numb[k - 1].number + 1)) << "line " << k;
+    if (k > 0) {
+      ASSERT_EQ(line.number, static_cast<uint16_t>(numb[k - 1].number + 1)) << "line " << k;
+    }
     ASSERT_LE(line.mcod >> 8, 249) << "line " << k;
     ASSERT_GE(line.metka, 0) << "line " << k;
     ASSERT_LE(line.metka, e.mn) << "line " << k;

@@ -3,6 +3,7 @@
 // backend.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,9 +107,9 @@ TEST_P(VvodTable, ResultEchoAndBeeps) {
   EXPECT_EQ(beeps(s), c.beeps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, VvodTable, testing::ValuesIn(kVvodCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Keys, VvodTable, testing::ValuesIn(kVvodCases), [](const testing::TestParamInfo<VvodCase>& param_info) {
   std::string n;
-  for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char* p = param_info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return n;
 });
 
