@@ -163,7 +163,9 @@ TEST(Programs, RegistersFlagsRamAndCycles) {
     expect_flags(m.pris.data(), c.flags, c.name);
     EXPECT_EQ(m.cycles, c.cycles);
     for (auto [a, v] : c.ram) EXPECT_EQ(m.ram(a), v) << std::hex << "RAM " << a;
-    if (c.sp >= 0) EXPECT_EQ(m.SP, c.sp);
+    if (c.sp >= 0) {
+      EXPECT_EQ(m.SP, c.sp);
+    }
   }
 }
 
