@@ -1,4 +1,607 @@
-// placeholder until program files land
+// Program files. Sections: the file layout (parse, serialize, the safe
+// write), the file name input, the save dialog, the file list and the open.
 #include "FUNK1.h"
-int wrrd(number*, comment*, met1*, int, int, int, int, int, int, int*, int, char*) { return 0; }
-int vvod1(int, char*) { return 27; }
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "backend.h"
+#include "conio.h"
+#include "cp866.h"
+
+// ---- the file layout ----------------------------------------------------------
+
+namespace progfile {
+
+namespace {
+
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+void put16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v & 0xFF));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+// A 6-byte header field: an optional minus, at least one digit, a zero byte.
+bool parse_field(const uint8_t* p, int& value) {
+  int k = 0;
+  bool negative = false;
+  if (p[0] == '-') {
+    negative = true;
+    k = 1;
+  }
+  int v = 0, digits = 0;
+  while (k < 6 && p[k] >= '0' && p[k] <= '9') {
+    v = v * 10 + (p[k] - '0');
+    ++digits;
+    ++k;
+  }
+  if (digits == 0 || k >= 6 || p[k] != 0) return false;
+  value = negative ? -v : v;
+  return true;
+}
+
+void put_field(std::vector<uint8_t>& out, int value) {
+  char field[7] = {};
+  std::snprintf(field, sizeof field, "%d", value);
+  out.insert(out.end(), field, field + 6);
+}
+
+}  // namespace
+
+Fault parse(std::span<const uint8_t> bytes, const Limits& limits, Image& out) {
+  if (bytes.size() < static_cast<std::size_t>(kHeaderBytes)) return Fault::short_file;
+  int imax = 0, cn = 0, mn = 0;
+  if (!parse_field(&bytes[0], imax) || !parse_field(&bytes[6], cn) || !parse_field(&bytes[12], mn))
+    return Fault::not_a_number;
+  if (imax < -1 || cn < 0 || mn < 0) return Fault::not_a_number;
+  if (imax >= limits.lines || cn >= limits.comments || mn >= limits.labels) return Fault::too_large;
+  const std::size_t size = static_cast<std::size_t>(labels_offset(imax, cn) + kLabelBytes * (mn + 1));
+  if (bytes.size() < size) return Fault::short_file;
+  if (bytes.size() > size) return Fault::long_file;
+
+  Image image;
+  image.imax = imax;
+  image.cn = cn;
+  image.mn = mn;
+  const uint8_t* p = &bytes[kHeaderBytes];
+  int marked = 0;
+  for (int j = 0; j <= imax; ++j, p += kLineBytes) {
+    number line{static_cast<int16_t>(get16(p)), get16(p + 2), get16(p + 4),
+                static_cast<int16_t>(get16(p + 6))};
+    if ((line.mcod >> 8) >= kTableRows || line.metka < 0 || line.metka > mn) return Fault::bad_record;
+    if (limits.block) {
+      if (line.ncomment != 0) ++marked;
+    } else if (line.ncomment < 0 || line.ncomment > cn) {
+      return Fault::bad_record;
+    }
+    image.lines.push_back(line);
+  }
+  // A block's commented lines take their texts in order: there must be enough.
+  if (limits.block && marked > cn + 1) return Fault::bad_record;
+  for (int j = 0; j <= cn; ++j, p += kCommentBytes) {
+    comment c{};
+    std::memcpy(c.comm, p, sizeof c.comm);
+    c.comm[sizeof c.comm - 1] = 0;
+    image.comments.push_back(c);
+  }
+  for (int j = 0; j <= mn; ++j, p += kLabelBytes) {
+    met1 m{};
+    m.nmet = get16(p);
+    std::memcpy(m.vmetka, p + 2, sizeof m.vmetka);
+    m.vmetka[sizeof m.vmetka - 1] = 0;
+    image.labels.push_back(m);
+  }
+  out = std::move(image);
+  return Fault::none;
+}
+
+std::vector<uint8_t> serialize(const number* numb, const comment* text, const met1* met, int imax,
+                               int cn, int mn) {
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<std::size_t>(labels_offset(imax, cn) + kLabelBytes * (mn + 1)));
+  put_field(out, imax);
+  put_field(out, cn);
+  put_field(out, mn);
+  for (int j = 0; j <= imax; ++j) {
+    put16(out, static_cast<uint16_t>(numb[j].metka));
+    put16(out, numb[j].number);
+    put16(out, numb[j].mcod);
+    put16(out, static_cast<uint16_t>(numb[j].ncomment));
+  }
+  for (int j = 0; j <= cn; ++j) {
+    out.insert(out.end(), text[j].comm, text[j].comm + sizeof text[j].comm);
+    out.push_back(0);
+  }
+  for (int j = 0; j <= mn; ++j) {
+    put16(out, met[j].nmet);
+    out.insert(out.end(), met[j].vmetka, met[j].vmetka + sizeof met[j].vmetka);
+  }
+  return out;
+}
+
+void load(const Image& image, number* numb, comment* text, met1* met, bool clear_lines) {
+  if (clear_lines) clr_st(numb, text, met);
+  std::copy(image.lines.begin(), image.lines.end(), numb);
+  std::copy(image.comments.begin(), image.comments.end(), text);
+  std::copy(image.labels.begin(), image.labels.end(), met);
+}
+
+bool read_bytes(const std::string& path, std::vector<uint8_t>& out) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  struct stat st {};
+  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(file);
+    return false;
+  }
+  out.clear();
+  uint8_t chunk[4096];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    out.insert(out.end(), chunk, chunk + n);
+    // Nothing this long is a program file; stop before it eats memory.
+    if (out.size() > (1u << 20)) break;
+  }
+  const bool ok = !std::ferror(file);
+  std::fclose(file);
+  return ok;
+}
+
+WriteFault write_safely(const std::string& path, const std::vector<uint8_t>& bytes, int imax, int cn) {
+  const std::size_t slash = path.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                     ".t8080-save-XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return WriteFault::open;
+  fchmod(fd, 0644);
+  std::FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    close(fd);
+    unlink(temp.c_str());
+    return WriteFault::open;
+  }
+  // Written and flushed stage by stage so that a failure names its stage.
+  const std::size_t stages[3] = {
+      std::min(bytes.size(), static_cast<std::size_t>(comments_offset(imax))),
+      std::min(bytes.size(), static_cast<std::size_t>(labels_offset(imax, cn))), bytes.size()};
+  constexpr WriteFault faults[3] = {WriteFault::lines, WriteFault::comments, WriteFault::labels};
+  std::size_t from = 0;
+  WriteFault fault = WriteFault::none;
+  for (int s = 0; s < 3 && fault == WriteFault::none; ++s) {
+    const std::size_t n = stages[s] - from;
+    if ((n > 0 && std::fwrite(bytes.data() + from, 1, n, file) != n) || std::fflush(file) != 0)
+      fault = faults[s];
+    from = stages[s];
+  }
+  if (std::fclose(file) != 0 && fault == WriteFault::none) fault = WriteFault::labels;
+  if (fault == WriteFault::none && std::rename(temp.c_str(), path.c_str()) != 0) fault = WriteFault::open;
+  if (fault != WriteFault::none) unlink(temp.c_str());
+  return fault;
+}
+
+std::string fault_text(Fault fault, const std::string& name) {
+  switch (fault) {
+    case Fault::none: return {};
+    case Fault::not_a_number: return "Файл "_cp + name + ": не число в заголовке"_cp;
+    case Fault::too_large: return "Файл "_cp + name + " не помещается"_cp;
+    case Fault::short_file: return "Файл "_cp + name + " обоpван"_cp;
+    case Fault::long_file: return "Файл "_cp + name + " длиннее заголовка"_cp;
+    case Fault::bad_record: return "Файл "_cp + name + " испоpчен"_cp;
+  }
+  return {};
+}
+
+}  // namespace progfile
+
+// ---- screen helpers -------------------------------------------------------------
+
+namespace {
+
+constexpr int kListAttr = 30;       // the list: yellow on blue
+constexpr int kHighlight = 126;     // the chosen name: yellow on light grey
+constexpr int kBoxAttr = 126;       // dialog box: yellow on light grey
+constexpr int kFrameAttr = 14;      // header and key line: yellow on black
+constexpr int kBoxLeft = 40, kBoxTop = 5, kBoxRight = 78, kBoxBottom = 7;
+constexpr int kNameLength = 10;     // typed characters of a file name
+constexpr int kRowsPerColumn = 24;
+constexpr int kColumns = 3;
+constexpr int kPerPage = kRowsPerColumn * kColumns;
+constexpr int kColumnStep = 27;     // p of the first column is 15, then 42, 69
+constexpr int kHighlightWidth = 15;
+constexpr int kNameWidth = 12;      // a name ends at column p - 3
+
+constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
+constexpr int kScanPgUp = 73, kScanPgDn = 81, kScanAltH = 35;
+
+const char* const kHeader = "  метка  адpес   код     мнемокод/комментаpий     F8 выполнить"_cp;
+const char* const kKeyLine = "F1 команды F2 вставить F3 удалить F4 ассемблеp F5 печать F6 меню F7 выход"_cp;
+
+void write_at(int x, int y, std::string_view s) {
+  gotoxy(x, y);
+  cprintf("%.*s", static_cast<int>(s.size()), s.data());
+}
+
+// A key and, for an extended key, its scan code in `scan`.
+int read_key(int& scan) {
+  int c = getch();
+  scan = 0;
+  if (c == 0) scan = getch();
+  return c;
+}
+
+// The saved cells under the dialog box, put back on every way out; the
+// editor's listing window is selected again with the attribute and cursor it had.
+class BoxGuard {
+ public:
+  BoxGuard() : x_(console::frame().cursor_x), y_(console::frame().cursor_y), attr_(gettextattr()) {
+    gettext(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, cells_);
+  }
+  ~BoxGuard() {
+    puttext(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, cells_);
+    window(1, 2, 80, 24);
+    textattr(attr_);
+    gotoxy(x_, y_ - 1);
+  }
+  BoxGuard(const BoxGuard&) = delete;
+  BoxGuard& operator=(const BoxGuard&) = delete;
+
+ private:
+  int x_, y_, attr_;
+  char cells_[2 * (kBoxRight - kBoxLeft + 1) * (kBoxBottom - kBoxTop + 1)];
+};
+
+void open_box() {
+  window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+  textattr(kBoxAttr);
+  clrscr();
+}
+
+// A message on the given row of the box, then a key.
+void box_message(int row, const std::string& text) {
+  window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+  textattr(kBoxAttr);
+  write_at(1, row, text);
+  int scan;
+  read_key(scan);
+}
+
+// Header on row 1, key line on row 25, the listing window selected.
+void draw_editor_frame() {
+  window(1, 1, 80, 25);
+  textattr(kFrameAttr);
+  gotoxy(1, 1);
+  clreol();
+  write_at(1, 1, kHeader);
+  gotoxy(1, 25);
+  clreol();
+  write_at(1, 25, kKeyLine);
+  textattr(kListAttr);
+  window(1, 2, 80, 24);
+}
+
+// ---- file names ---------------------------------------------------------------------
+
+// A typed name (code page 866) may not leave the current directory.
+bool name_allowed(std::string_view name) {
+  if (name == "." || name == "..") return false;
+  return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos;
+}
+
+bool has_prefix(const std::string& name, std::string_view prefix) {
+  if (name.size() < prefix.size()) return false;
+  for (std::size_t k = 0; k < prefix.size(); ++k) {
+    char c = name[k];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != prefix[k]) return false;
+  }
+  return true;
+}
+
+struct Entry {
+  std::string file;   // the name on disk
+  std::string shown;  // code page 866, without the prefix
+  unsigned day, month, year;
+};
+
+std::vector<Entry> scan_directory(const std::string& dir, std::string_view prefix) {
+  std::vector<Entry> found;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return found;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (!has_prefix(name, prefix)) continue;
+    struct stat st {};
+    if (stat((dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::tm tm{};
+    localtime_r(&st.st_mtime, &tm);
+    found.push_back({name, console::utf8_to_cp866(name.substr(prefix.size())),
+                     static_cast<unsigned>(tm.tm_mday), static_cast<unsigned>(tm.tm_mon + 1),
+                     static_cast<unsigned>(tm.tm_year + 1900)});
+  }
+  closedir(d);
+  std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.file < b.file; });
+  return found;
+}
+
+std::string executable_dir() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  std::string s(path, static_cast<std::size_t>(n));
+  const std::size_t slash = s.rfind('/');
+  return slash == std::string::npos ? std::string() : s.substr(0, slash);
+}
+
+// ---- save ------------------------------------------------------------------------------
+
+void show_answer(bool yes) {
+  window(53, 7, 55, 7);
+  textattr(yes ? 14 : kBoxAttr);
+  clrscr();
+  cprintf("%s", "Да"_cp);
+  window(56, 7, 60, 7);
+  textattr(yes ? kBoxAttr : 14);
+  clrscr();
+  cprintf("%s", "Нет"_cp);
+}
+
+// The existing-file question; true for "Да".
+bool ask_overwrite() {
+  _setcursortype(_NOCURSOR);
+  window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+  textattr(kBoxAttr);
+  write_at(1, 2, "Такой файл уже существует.Пеpеписать? "_cp);
+  bool yes = true;
+  for (;;) {
+    show_answer(yes);
+    int scan;
+    const int c = read_key(scan);
+    if (c == 0 && scan == kScanLeft) yes = true;
+    if (c == 0 && scan == kScanRight) yes = false;
+    if (c == 13) return yes;
+  }
+}
+
+int save_program(number* numb, comment* text, met1* met, int imax, int cn, int mn, char* buf_t) {
+  BoxGuard guard;
+  std::string name;
+  for (;;) {
+    _setcursortype(_SOLIDCURSOR);
+    open_box();
+    write_at(1, 1, "Введите имя файла    "_cp);
+    std::memset(buf_t, 0, 32);
+    if (vvod1(kNameLength, buf_t) == 27) return imax;
+    const std::string typed(buf_t, strnlen(buf_t, kNameLength));
+    if (!name_allowed(typed)) {
+      box_message(2, "Имя не может содеpжать / и \\"_cp);
+      continue;
+    }
+    name = "ZJ" + typed;
+    if (access(console::cp866_to_utf8(name).c_str(), F_OK) != 0 && errno == ENOENT) break;
+    if (ask_overwrite()) break;
+  }
+  const std::string path = console::cp866_to_utf8(name);
+  const int written = std::max(imax, -1);
+  const auto bytes = progfile::serialize(numb, text, met, written, cn, mn);
+  switch (progfile::write_safely(path, bytes, written, cn)) {
+    case progfile::WriteFault::none: break;
+    case progfile::WriteFault::open: box_message(2, "Не могу откpыть файл "_cp + name); return imax;
+    case progfile::WriteFault::lines: box_message(2, "Нет записи/n"_cp); return imax;
+    case progfile::WriteFault::comments: box_message(2, "Нет записи комментаpия/n"_cp); return imax;
+    case progfile::WriteFault::labels: box_message(2, "Нет записи меток         /n"_cp); return imax;
+  }
+  if (imax < 0) {
+    box_message(2, "Нет записи/n"_cp);
+    return imax;
+  }
+  window(50, 7, 78, 7);
+  textattr(kBoxAttr);
+  clrscr();
+  cprintf("Записано пpогpамма %d байт"_cp, imax + 1);
+  int scan;
+  read_key(scan);
+  _setcursortype(_SOLIDCURSOR);
+  return imax;
+}
+
+// ---- the file list -----------------------------------------------------------------------
+
+int entry_column(int index) { return index % kPerPage / kRowsPerColumn; }
+int entry_row(int index) { return 2 + index % kRowsPerColumn; }
+
+void draw_page(const std::vector<Entry>& entries, int page) {
+  window(1, 1, 80, 25);
+  textattr(kFrameAttr);
+  clrscr();
+  window(1, 2, 80, 25);
+  textattr(kListAttr);
+  clrscr();
+  window(1, 1, 80, 25);
+  const int pages = (static_cast<int>(entries.size()) + kPerPage - 1) / kPerPage;
+  if (pages > 1) {
+    textattr(kFrameAttr);
+    gotoxy(60, 1);
+    cprintf("Стpаница %d из %d"_cp, page + 1, pages);
+    textattr(kListAttr);
+  }
+  const int first = page * kPerPage;
+  const int last = std::min(static_cast<int>(entries.size()), first + kPerPage);
+  for (int j = first; j < last; ++j) {
+    const int p = 15 + kColumnStep * entry_column(j);
+    std::string shown = entries[j].shown;
+    if (static_cast<int>(shown.size()) > kNameWidth) shown = shown.substr(0, kNameWidth - 1) + "~";
+    write_at(p - 3 - static_cast<int>(shown.size()) + 1, entry_row(j), shown);
+    gotoxy(p + 1, entry_row(j));
+    cprintf(" %2u.%2u %u", entries[j].day, entries[j].month, entries[j].year);
+  }
+}
+
+// The 15 cells under the highlight and one blank after them, in an attribute.
+void paint_highlight(int index, int attr) {
+  const int x0 = 1 + kColumnStep * entry_column(index);
+  const int y = entry_row(index);
+  for (int x = x0; x < x0 + kHighlightWidth; ++x) {
+    const Cell cell = read_cell(x, y);
+    poke(a_ozy, 2 * (80 * (y - 1) + (x - 1)), static_cast<uint16_t>(attr << 8 | cell.ch));
+  }
+  poke(a_ozy, 2 * (80 * (y - 1) + (x0 + kHighlightWidth - 1)), static_cast<uint16_t>(attr << 8 | ' '));
+}
+
+// The index chosen with Enter, or -1 for Esc.
+int choose(const std::vector<Entry>& entries) {
+  const int count = static_cast<int>(entries.size());
+  int index = 0;
+  draw_page(entries, 0);
+  _setcursortype(_NOCURSOR);
+  for (;;) {
+    paint_highlight(index, kHighlight);
+    int scan;
+    const int c = read_key(scan);
+    int next = index;
+    if (c == 13) return index;
+    if (c == 27) return -1;
+    if (c != 0) {
+      soun_d(50);
+      continue;
+    }
+    switch (scan) {
+      case kScanDown: next = index + 1; break;
+      case kScanUp: next = index - 1; break;
+      case kScanRight: next = index + kRowsPerColumn; break;
+      case kScanLeft: next = index - kRowsPerColumn; break;
+      case kScanPgDn: next = index / kPerPage < (count - 1) / kPerPage ? std::min(index + kPerPage, count - 1) : -1; break;
+      case kScanPgUp: next = index >= kPerPage ? index - kPerPage : -1; break;
+      default: continue;
+    }
+    if (next < 0 || next >= count) {
+      soun_d(50);
+      continue;
+    }
+    paint_highlight(index, kListAttr);
+    if (next / kPerPage != index / kPerPage) draw_page(entries, next / kPerPage);
+    index = next;
+  }
+}
+
+// A message under the list's failure, then a key; true when the user gives up.
+bool open_failed(const std::string& message) {
+  BoxGuard guard;
+  open_box();
+  write_at(1, 1, message);
+  write_at(1, 3, "Повтоpите ввод или нажмите Esc"_cp);
+  int scan;
+  return read_key(scan) == 27;
+}
+
+int open_program(number* numb, comment* text, met1* met, int k, int* par) {
+  const std::string_view prefix = k == 22 ? "JD" : "ZJ";
+  for (;;) {
+    std::string dir = ".";
+    std::vector<Entry> entries = scan_directory(dir, prefix);
+    if (entries.empty() && k == 22) {
+      dir = executable_dir();
+      if (!dir.empty()) entries = scan_directory(dir, prefix);
+    }
+    if (entries.empty()) return kOpenCancelled;
+    const int chosen = choose(entries);
+    if (chosen < 0) {
+      draw_editor_frame();
+      _setcursortype(_NORMALCURSOR);
+      return kOpenCancelled;
+    }
+    const Entry& entry = entries[chosen];
+    const std::string name_cp = console::utf8_to_cp866(entry.file);
+    std::vector<uint8_t> bytes;
+    if (!progfile::read_bytes(dir + "/" + entry.file, bytes)) {
+      if (open_failed("Не могу откpыть файл "_cp + name_cp)) break;
+      continue;
+    }
+    progfile::Image image;
+    const progfile::Fault fault = progfile::parse(bytes, progfile::kProgramLimits, image);
+    if (fault != progfile::Fault::none) {
+      if (open_failed(progfile::fault_text(fault, name_cp))) break;
+      continue;
+    }
+    progfile::load(image, numb, text, met, true);
+    par[1] = image.imax;
+    par[2] = image.cn;
+    par[3] = image.mn;
+    draw_editor_frame();
+    _setcursortype(_NORMALCURSOR);
+    return image.imax;
+  }
+  draw_editor_frame();
+  _setcursortype(_NORMALCURSOR);
+  return kOpenCancelled;
+}
+
+}  // namespace
+
+// ---- the entry points -----------------------------------------------------------------------
+
+int vvod1(int a, char* string) {
+  int i = 0;
+  for (;;) {
+    int scan;
+    int c = read_key(scan);
+    if (c == 27) return 27;
+    if (c == 0) {
+      if (scan == kScanAltH) {
+        c = 'p';
+      } else if (scan == kScanRight) {
+        if (++i >= a) return 301;
+        gotoxy(wherex() + 1, wherey());
+        continue;
+      } else if (scan == kScanLeft) {
+        if (i == 0) {
+          soun_d(50);
+        } else {
+          --i;
+          gotoxy(wherex() - 1, wherey());
+        }
+        continue;
+      } else {
+        continue;
+      }
+    }
+    if (c == 8) {
+      soun_d(50);
+      if (i > 0) {
+        --i;
+        gotoxy(wherex() - 1, wherey());
+        const auto& f = console::frame();
+        const Cell cell = read_cell(f.cursor_x, f.cursor_y);
+        poke(a_ozy, 2 * (80 * (f.cursor_y - 1) + (f.cursor_x - 1)), static_cast<uint16_t>(cell.attr << 8 | ' '));
+      }
+      continue;
+    }
+    if (c == 13) return i == 0 ? 305 : 0;
+    string[i] = static_cast<char>(c);
+    // The byte goes straight into the cell: a control code shows as its glyph.
+    const auto& f = console::frame();
+    const Cell cell = read_cell(f.cursor_x, f.cursor_y);
+    poke(a_ozy, 2 * (80 * (f.cursor_y - 1) + (f.cursor_x - 1)), static_cast<uint16_t>(cell.attr << 8 | (c & 0xFF)));
+    if (i >= a - 1) {
+      soun_d(20);
+    } else {
+      ++i;
+      gotoxy(wherex() + 1, wherey());
+    }
+  }
+}
+
+int wrrd(number* numb, comment* text, met1* met, int i, int imax, int cn, int mn, int k, int w,
+         int* par, int f, char* buf_t) {
+  if (k == 2) return save_program(numb, text, met, imax, cn, mn, buf_t);
+  if (k == 11 || k == 22) return open_program(numb, text, met, k, par);
+  return imax;
+}

@@ -1,3 +1,72 @@
-// placeholder until the block file lands
+// The block file: the block buffer written to "zzzz" in the current
+// directory and read back, in the layout of a program file.
 #include "FUNK2.h"
-int wrrd1(number2*, comment2*, met3*, int, int, int, int, int, int, int*, int) { return 255; }
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "FUNK1.h"
+#include "backend.h"
+#include "conio.h"
+#include "cp866.h"
+
+namespace {
+
+constexpr const char* kBlockFile = "zzzz";
+constexpr int kMessageCells = 60;
+
+// A message at column 2 of row 2 of the current window, then a key; the
+// cells it covered are put back.
+void block_message(const std::string& text) {
+  const int x = wherex(), y = wherey();
+  gotoxy(2, 2);
+  const int ax = console::frame().cursor_x, ay = console::frame().cursor_y;
+  const int right = std::min(80, ax + kMessageCells - 1);
+  char saved[2 * kMessageCells];
+  gettext(ax, ay, right, ay, saved);
+  cprintf("%s", text.c_str());
+  getch();
+  puttext(ax, ay, right, ay, saved);
+  gotoxy(x, y);
+}
+
+}  // namespace
+
+int wrrd1(number2* numb, comment2* text, met3* met, int i, int imax, int cn1, int mn1, int k, int w,
+          int* par, int f) {
+  if (k == 2) {
+    if (imax >= kBlockLines || cn1 < 0 || cn1 >= kBlockComments || mn1 < 0 || mn1 >= kBlockLabels) {
+      block_message("Нет записи/n"_cp);
+      return imax;
+    }
+    const int last = std::max(imax, -1);
+    const auto bytes = progfile::serialize(numb, text, met, last, cn1, mn1);
+    switch (progfile::write_safely(kBlockFile, bytes, last, cn1)) {
+      case progfile::WriteFault::none: break;
+      case progfile::WriteFault::open: block_message("Не могу откpыть файл "_cp + std::string(kBlockFile)); return imax;
+      case progfile::WriteFault::lines: block_message("Нет записи/n"_cp); return imax;
+      case progfile::WriteFault::comments: block_message("Нет записи комментаpия/n"_cp); return imax;
+      case progfile::WriteFault::labels: block_message("Нет записи меток         /n"_cp); return imax;
+    }
+    if (imax < 0) block_message("Нет записи/n"_cp);
+    return imax;
+  }
+  if (k != 11) return imax;
+  std::vector<uint8_t> bytes;
+  if (!progfile::read_bytes(kBlockFile, bytes)) {
+    block_message("Не могу откpыть файл "_cp + std::string(kBlockFile));
+    return kBlockReadFailed;
+  }
+  progfile::Image image;
+  const progfile::Fault fault = progfile::parse(bytes, progfile::kBlockLimits, image);
+  if (fault != progfile::Fault::none) {
+    block_message(progfile::fault_text(fault, kBlockFile));
+    return kBlockReadFailed;
+  }
+  progfile::load(image, numb, text, met, false);
+  par[1] = image.imax;
+  par[2] = image.cn;
+  par[3] = image.mn;
+  return image.imax;
+}

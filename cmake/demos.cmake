@@ -1,0 +1,28 @@
+# The demonstration programs: data/demos/NAME.lst (text listings) become the
+# program files JDNAME beside the program, built by the companion tool with
+# its assembly pass so that label-named jumps carry their addresses.
+file(GLOB DEMO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/demos/*.lst)
+set(DEMO_OUTPUTS)
+foreach(src ${DEMO_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  string(TOUPPER ${name} name)
+  set(out ${CMAKE_BINARY_DIR}/JD${name})
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND t8080 build -a ${src} ${out}
+    DEPENDS t8080 ${src}
+    COMMENT "Demonstration program JD${name}"
+    VERBATIM)
+  list(APPEND DEMO_OUTPUTS ${out})
+endforeach()
+add_custom_target(demos ALL DEPENDS ${DEMO_OUTPUTS})
+
+# The tests that open the demonstrations need them built first.
+function(t8080_demo_test_dependency)
+  foreach(t demos_test tool_test files_test)
+    if(TARGET ${t})
+      add_dependencies(${t} demos)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL t8080_demo_test_dependency)
