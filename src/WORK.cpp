@@ -100,9 +100,6 @@ void show_time(uint64_t cycles) {
   put_text(65, 1, kBlack, std::string_view(s, n));
 }
 
-constexpr bool parity_even(int v) { return second_group::even_parity(v); }
-static_assert(parity_even(0) && !parity_even(1) && parity_even(3) && !parity_even(0x80));
-
 // ---- texts ------------------------------------------------------------------------
 const char* const kHeader = "  метка  адpес   код     мнемокод/комментаpий F6 меню F9 ускp.T=          сек"_cp;
 const char* const kKeyLine = "F1 команды F2 шаг F3 пpеpывание F5 авт.Стоп-любой ключ F7 выход F8 Повтоp"_cp;
@@ -150,34 +147,6 @@ void ram_row(int row, int address, const int* ozy, int minozy) {
 const Machine& sim_state() { return g_machine; }
 
 // ---- execution primitives -------------------------------------------------------
-
-int prisw(int txm, int a2, int c, int k, int* pris) {
-  const int carry_in = c == 1 ? pris[F_C] : 0;
-  int r;
-  switch (k) {
-    case 0: r = txm + a2 + carry_in; break;
-    case 1: r = txm - a2 - carry_in; break;
-    case 2: r = txm - a2; break;
-    case 3: r = txm & a2; break;
-    case 4: r = txm ^ a2; break;
-    default: r = txm | a2; break;
-  }
-  pris[F_C] = (r >> 8) & 1;
-  r &= 0xFF;
-  pris[F_Z] = r == 0;
-  if (k >= 3) pris[F_C] = 0;
-  pris[F_M] = (r >> 7) & 1;
-  if (k == 0) {
-    // The carry added counts: a decimal addition of several bytes needs it.
-    pris[F_AC] = (txm & 0x0F) + (a2 & 0x0F) + carry_in > 0x0F;
-  } else if (k <= 2) {
-    pris[F_AC] = (txm & 0x0F) >= (a2 & 0x0F);  // no borrow out of the low four bits
-  } else {
-    pris[F_AC] = 0;
-  }
-  pris[F_P] = parity_even(r);
-  return r;
-}
 
 void printw(number* numb, comment* text, met1* met, int mn, int cn, int i, int y, int imax, int* par,
             int a_ozy) {
@@ -597,6 +566,7 @@ class Run {
   int panel_first_ = -1;        // address in the RAM panel's first row; -1 blank
   bool panel_dirty_ = false;
   std::chrono::steady_clock::time_point last_flush_{};
+  unsigned polls_ = 0;          // keyboard polls; the clock is read on every eighth
 };
 
 int Run::line_of(int address) {
@@ -679,7 +649,7 @@ void Run::highlight(int line, int row, int attr) {
 // While a run goes on, the screen is brought up to date a few times between
 // two presents of the terminal, never after every instruction.
 void Run::flush_now_and_then() {
-  if (console::detail::kbhit_countdown > 1) return;
+  if (console::detail::kbhit_countdown > 1 || (++polls_ & 7) != 0) return;
   if (std::chrono::steady_clock::now() - last_flush_ >= std::chrono::milliseconds(4)) flush();
 }
 

@@ -50,7 +50,8 @@ int work(number* numb, comment* text, met1* met, int cn, int mn, int imax, int i
 // ---- execution primitives ----------------------------------------------------
 // 8-bit result of operation k (0 add, 1 subtract, 2 compare, 3 and, 4 xor,
 // 5 or) with its flags; c = 1 lets the carry take part in add and subtract.
-int prisw(int txm, int a2, int c, int k, int* pris);
+// Defined here so that every instruction that needs it has it inline.
+inline int prisw(int txm, int a2, int c, int k, int* pris);
 int bait1(number* numb, comment* text, met1* met, int mn, int cn, int i, int imax, int y, int* par,
           int avt, int yck);
 int osyo(int address, number* numb, comment* text, met1* met, int mn, int cn, int* ozy, int maxozy,
@@ -71,3 +72,40 @@ int inportvv(int* in_port, int j);
 // The RAM window dialog (the F6 menu's action 323): pages, scrolls and edits
 // the RAM panel; numozy follows the cursor row.
 void ram_window(int* ozy, int minozy, int maxozy, int& numozy);
+
+// ---- prisw ------------------------------------------------------------------------
+constexpr bool prisw_even_parity(int v) {
+  v ^= v >> 4;
+  v ^= v >> 2;
+  v ^= v >> 1;
+  return (v & 1) == 0;
+}
+static_assert(prisw_even_parity(0) && !prisw_even_parity(1) && prisw_even_parity(0xF5) && !prisw_even_parity(0x80));
+
+inline int prisw(int txm, int a2, int c, int k, int* pris) {
+  const int carry_in = c == 1 ? pris[F_C] : 0;
+  int r;
+  switch (k) {
+    case 0: r = txm + a2 + carry_in; break;
+    case 1: r = txm - a2 - carry_in; break;
+    case 2: r = txm - a2; break;
+    case 3: r = txm & a2; break;
+    case 4: r = txm ^ a2; break;
+    default: r = txm | a2; break;
+  }
+  pris[F_C] = (r >> 8) & 1;
+  r &= 0xFF;
+  pris[F_Z] = r == 0;
+  if (k >= 3) pris[F_C] = 0;
+  pris[F_M] = (r >> 7) & 1;
+  if (k == 0) {
+    // The carry added counts: a decimal addition of several bytes needs it.
+    pris[F_AC] = (txm & 0x0F) + (a2 & 0x0F) + carry_in > 0x0F;
+  } else if (k <= 2) {
+    pris[F_AC] = (txm & 0x0F) >= (a2 & 0x0F);  // no borrow out of the low four bits
+  } else {
+    pris[F_AC] = 0;
+  }
+  pris[F_P] = prisw_even_parity(r);
+  return r;
+}

@@ -69,12 +69,6 @@ inline bool condition_holds(int cc, const int* pris) {
   return pris[kFlag[cc >> 1]] == (cc & 1);
 }
 
-inline constexpr bool even_parity(int v) {
-  int ones = 0;
-  for (int b = 0; b < 8; ++b) ones += (v >> b) & 1;
-  return ones % 2 == 0;
-}
-
 // Executes com on the machine m; t receives the instruction's cycles. Result
 // 1 executed, 0 control transferred (m has added the time), -1 transfer
 // outside the program, 2 not of this group. The machine provides:
@@ -236,7 +230,7 @@ int execute(M& m, int com, int& t) {
       r[R_A] = a;
       f[F_Z] = a == 0;
       f[F_M] = (a >> 7) & 1;
-      f[F_P] = even_parity(a);
+      f[F_P] = prisw_even_parity(a);
       f[F_AC] = low_adjusted && lo + 6 > 0x0F;
       t = 4;
       return 1;
