@@ -363,8 +363,8 @@ const char* const kNoRoomLabel = " Нет места для метки"_cp;
 // Where the loop goes next.
 enum class Step {
   NewLine,           // set the address of the line reached, then its field
-  Field,             // the mnemonic field, or the byte field of a due operand line
-  Mnemonic,          // open the mnemonic field afresh
+  Mnemonic,          // open the mnemonic field afresh; a due operand line gets its caption
+                     // and its byte field instead
   MnemonicContinue,  // go on reading the mnemonic field as it stands
   Byte,              // open the byte field
   ByteContinue,      // go on reading the byte field as it stands
@@ -518,7 +518,7 @@ Step enter_line() {
     print_poke(numb, text, met, ed.i, ed.y, dir, a_ozy);
   else
     poke_hex(10, ed.y, numb[ed.i].number, 4, dir);
-  return Step::Field;
+  return Step::Mnemonic;
 }
 
 // The caption of a due operand line; then its byte field.
@@ -639,11 +639,11 @@ Step byte_field(bool fresh) {
   switch (n) {
     case K_RIGHT:
       byte_field_normal(code_of(ed.i));
-      return Step::Field;
+      return Step::Mnemonic;
     case K_UP:
     case K_DOWN:
       byte_field_normal(ed.num2);
-      return ed.l != kRowDan ? Step::Field : navigate(n);
+      return ed.l != kRowDan ? Step::Mnemonic : navigate(n);
     case K_LEFT: {
       int v = read_t(0, 2, kByteLeft, ed.y);
       if (v != -1) set_line_code(ed.i, row_of(ed.i), v);
@@ -749,7 +749,7 @@ Step label_field() {
   clear_cells(kLabelLeft, kLabelRight, ed.y, dir);
   int m = line.metka > 0 && line.metka < kLabels ? line.metka : 0;
   put_text(kLabelLeft, ed.y, met[m].vmetka, static_cast<int>(strnlen(met[m].vmetka, 7)), dir);
-  Step next = n == K_RIGHT ? Step::Field : confirm_byte(n);
+  Step next = n == K_RIGHT ? Step::Mnemonic : confirm_byte(n);
   if (refused) capacity_message(kNoRoomLabel);  // after the byte field has cleared the area
   return next;
 }
@@ -921,7 +921,6 @@ Step dispatch(int n, From from) {
 Step step(Step s) {
   switch (s) {
     case Step::NewLine: return enter_line();
-    case Step::Field: return ed.nbn > 0 ? operand_line() : mnemonic_field(true);
     case Step::Mnemonic: return ed.nbn > 0 ? operand_line() : mnemonic_field(true);
     case Step::MnemonicContinue: return mnemonic_field(false);
     case Step::Byte: return byte_field(true);

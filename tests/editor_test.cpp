@@ -601,6 +601,21 @@ TEST(Editor, SearchFromTheMenuMovesToTheLine) {
   EXPECT_EQ(s.attr(26, 2), 127);
 }
 
+TEST(Editor, HelpComesBackToTheFieldWithTheListingIntact) {
+  Scenario s;
+  start(s);
+  nops(s, 2);
+  s.f(1).esc();
+  s.run();
+  EXPECT_EQ(ed().i, 2);
+  EXPECT_EQ(ed().imax, 1);
+  EXPECT_EQ(field(s, 2), "NOP");
+  EXPECT_EQ(field(s, 3), "NOP");
+  EXPECT_EQ(s.text(4, 10, 13), "0802");
+  EXPECT_EQ(s.cursor_x(), 26);
+  EXPECT_EQ(s.cursor_y(), 4);
+}
+
 TEST(Editor, KeysWithoutACommandDoNothingHarmful) {
   Scenario s;
   start(s);
