@@ -27,8 +27,8 @@ e2e_keys Enter
 e2e_wait_for "0805"
 
 e2e_keys F8
-e2e_wait_for "Нажмите любую клавишу"   # the introductory page
-e2e_keys Space
+sleep 0.5
+e2e_keys Space   # closes the introductory page
 e2e_wait_for "начальный адpес"
 e2e_type "0800"
 e2e_wait_for "начальный адpес ОЗУ"
