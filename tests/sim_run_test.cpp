@@ -195,6 +195,44 @@ TEST(Step, HaltStaysOnItsLineAndAddsNoTime) {
   EXPECT_EQ(s.text(1, 65, 72), "0.000007");
 }
 
+TEST(Step, HaltClearsTheAcceleratedChoice) {
+  Scenario s;
+  const int imax = load({0x32, 0x05, 0x20, 0x76});  // STA 2005; HLT
+  answer_start(s);
+  s.f(9).type("+").f(5);  // accelerated: the RAM panel is not drawn
+  s.hb.ext(scan::F8, HeadlessBackend::kNeverVisible);
+  s.hb.ext(scan::F5, HeadlessBackend::kNeverVisible);  // after the HLT: normal display
+  hidden_f7(s);
+  ASSERT_TRUE(simulate(s, imax).returned);
+  EXPECT_EQ(s.text(14, 66, 69), "2005");
+  EXPECT_EQ(sim_state().cycles, 26u);
+}
+
+// The initial time is converted to cycles once; steps add to it exactly.
+TEST(Step, InitialTime) {
+  Scenario s;
+  const int imax = load({0x3E, 0x05, 0x76});
+  answer_start(s);
+  // The dialog empties the keyboard first: the answer is typed after that.
+  s.f(6).f(5);
+  s.hb.type("1.5", HeadlessBackend::kNeverVisible);
+  s.hb.byte(13, HeadlessBackend::kNeverVisible);
+  s.f(7);
+  ASSERT_TRUE(simulate(s, imax).returned);
+  EXPECT_EQ(s.text(1, 65, 72), "1.500000");
+
+  Scenario s2;
+  load({0x3E, 0x05, 0x76});
+  answer_start(s2);
+  s2.f(6).f(5);
+  s2.hb.type("1.5", HeadlessBackend::kNeverVisible);
+  s2.hb.byte(13, HeadlessBackend::kNeverVisible);
+  s2.f(2).f(7);
+  ASSERT_TRUE(simulate(s2, imax).returned);
+  EXPECT_EQ(sim_state().cycles, 1'500'007u);
+  EXPECT_EQ(s2.text(1, 65, 72), "1.500007");
+}
+
 // ---- automatic run ----------------------------------------------------------------
 
 TEST(AutomaticRun, ExtendedKeysGoOnAnOrdinaryKeyStops) {
@@ -318,6 +356,18 @@ TEST(Memory, WriteOutsideTheRamIsRefusedWithAMessage) {
   const auto& ozy = sim_state().ozy;
   EXPECT_TRUE(std::all_of(ozy.begin(), ozy.end(), [](int v) { return v == 0; }));
   EXPECT_FALSE(contains(s2.text(11), "за гpаницей"));
+}
+
+TEST(Memory, ReadOutsideRamAndProgramGivesFF) {
+  Scenario s;
+  const int imax = load({0x3A, 0x00, 0x07, 0x76});  // LDA 0700, before the program
+  answer_start(s);
+  s.f(5);
+  s.hb.ext(scan::F4, 3);  // the key the read waits for
+  hidden_f7(s);
+  ASSERT_TRUE(simulate(s, imax).returned);
+  EXPECT_EQ(sim_state().ron[R_A], 0xFF);
+  EXPECT_EQ(sim_state().cycles, 13u);
 }
 
 TEST(Memory, PanelFollowsAccesses) {
