@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DATA.h"
+#include "files_support.h"
 #include "scenario.h"
 
 namespace {
@@ -643,6 +644,73 @@ TEST(Editor, EndsPastTheLastLineSlot) {
   EXPECT_TRUE(s.run());
   EXPECT_EQ(ed().imax, maxi);
   EXPECT_EQ(numb[maxi].number, static_cast<uint16_t>(0x800 + maxi));
+}
+
+// ---- open and save ----
+
+// No program file in the current directory: the open loads nothing and the
+// program being edited stays, on the line it was on.
+TEST(Editor, AnOpenThatLoadsNothingKeepsTheProgram) {
+  filetest::TempDir dir;
+  Scenario s;
+  start(s).type("mvi a  keep").enter().type("05");
+  nops(s, 3);
+  keys(s, sc::Up, 2).f(6).ext(sc::F2);
+  s.run();
+  EXPECT_EQ(ed().imax, 4);
+  EXPECT_EQ(ed().i, 3);
+  EXPECT_EQ(ed().y, 5);
+  EXPECT_EQ(numb[0].mcod & 0xFF, 0x3E);
+  EXPECT_EQ(field(s, 2), "MVI A  keep");
+  EXPECT_EQ(field(s, 3), "  DATA");
+  EXPECT_EQ(s.text(6, 10, 13), "0804");
+  EXPECT_EQ(s.attr(26, 5), 127);
+  EXPECT_EQ(s.text(25, 1, 10), "F1 команды");
+}
+
+// From the start screen there is no program yet: a new one begins.
+TEST(Editor, AnOpenFromTheStartScreenThatLoadsNothingStartsANewProgram) {
+  filetest::TempDir dir;
+  Scenario s;
+  s.f(2).type("0900").enter();
+  s.run();
+  EXPECT_EQ(ed().imax, -1);
+  EXPECT_EQ(ed().i, 0);
+  EXPECT_EQ(numb[0].number, 0x900);
+  EXPECT_EQ(s.attr(26, 2), 127);
+}
+
+TEST(Editor, SavedProgramOpensAgain) {
+  filetest::TempDir dir;
+  Scenario s;
+  start(s).type("jmp").enter().type("00").type("08").type("hlt  the end").enter();
+  s.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("go").enter();  // a label on line 3
+  s.f(6).ext(sc::F1).type("prog").enter().key(' ');  // save as ZJprog
+  s.type("nop").enter().type("nop").enter();       // more lines after the save
+  s.f(6).ext(sc::F2).enter();                      // open: the only file
+  s.run();
+  EXPECT_EQ(ed().imax, 3);
+  EXPECT_EQ(ed().i, 3);
+  EXPECT_EQ(ed().y, 5);
+  EXPECT_EQ(ed().mn, 1);
+  EXPECT_EQ(ed().cn, 1);
+  EXPECT_EQ(s.text(5, 1, 2), "go");
+  EXPECT_EQ(met[numb[3].metka].nmet, 0x803);
+  EXPECT_EQ(field(s, 2), "JMP");
+  EXPECT_EQ(field(s, 4), "  Ст.байт");
+  EXPECT_EQ(field(s, 5), "HLT  the end");
+  EXPECT_EQ(s.text(6), std::string(80, ' '));  // the lines typed after the save are gone
+  EXPECT_EQ(s.attr(26, 5), 127);
+}
+
+TEST(Editor, DemonstrationProgramStartsTheSimulator) {
+  filetest::TempDir dir;  // the demonstration programs lie beside the program
+  Scenario s;
+  s.f(3).enter();
+  s.run();
+  EXPECT_EQ(ed().k, 22);
+  EXPECT_GE(ed().imax, 0);
+  EXPECT_NE(numb[0].mcod, 0);
 }
 
 // ---- capacity ----

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "files_support.h"
 #include "scenario.h"
 
 namespace {
@@ -47,9 +48,10 @@ TEST(StartScreen, EveryKeyBeepsAndOnlyTheThreeChoicesLeave) {
   EXPECT_EQ(s.text(25).substr(0, kStartLine.size()), kStartLine);
 }
 
-// Each choice leaves with a beep and draws the editor frame; F1 and its
-// plain twin ";" then ask for the start address.
-TEST(StartScreen, ChoicesDrawTheEditorFrame) {
+// Each choice leaves with one beep. F1 and its plain twin ";" draw the
+// editor frame and ask for the start address; so do F2 and "<" when there is
+// no program file to open; F3 and "=" go to the demonstration programs.
+TEST(StartScreen, Choices) {
   struct Case {
     const char* name;
     bool extended;
@@ -57,24 +59,26 @@ TEST(StartScreen, ChoicesDrawTheEditorFrame) {
     bool asks_address;
   };
   const Case cases[] = {
-      {"F1", true, console::scan::F1, true}, {";", false, ';', true},
-      {"F2", true, console::scan::F2, false}, {"<", false, '<', false},
+      {"F1", true, console::scan::F1, true},  {";", false, ';', true},
+      {"F2", true, console::scan::F2, true},  {"<", false, '<', true},
       {"F3", true, console::scan::F3, false}, {"=", false, '=', false},
   };
   for (const Case& c : cases) {
+    filetest::TempDir dir;
     Scenario s;
     if (c.extended) s.ext(c.code);
     else s.key(c.code);
     s.run();
     EXPECT_EQ(count_beeps(s, 50), 1) << c.name;
-    EXPECT_EQ(s.text(25).substr(0, kKeyLine.size()), kKeyLine) << c.name;
-    EXPECT_EQ(s.text(1).substr(0, kHeader.size()), kHeader) << c.name;
+    EXPECT_NE(s.text(25).substr(0, kStartLine.size()), kStartLine) << c.name;
     if (c.asks_address) {
+      EXPECT_EQ(s.text(25).substr(0, kKeyLine.size()), kKeyLine) << c.name;
+      EXPECT_EQ(s.text(1).substr(0, kHeader.size()), kHeader) << c.name;
       const std::string prompt = "  Введите 4-х значный 16-тиpичный начальный адpес пpогpаммы ";
       EXPECT_EQ(s.text(2).substr(0, prompt.size()), prompt) << c.name;
       EXPECT_EQ(s.attr(10, 3), 126);
       EXPECT_EQ(s.attr(13, 3), 126);
-      EXPECT_EQ(s.attr(14, 3), 30);
+      EXPECT_EQ(s.attr(15, 3), 30);
     }
   }
 }
