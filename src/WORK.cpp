@@ -533,7 +533,7 @@ class Run {
   enum class Next { LoopTest, Top, Wait, End };
   Next step();
   bool stops_here() const;
-  void after_transfer_keyboard();
+  void keyboard_check();
   int end_of_program();
   void choose_display();
   void ask_stops();
@@ -964,7 +964,9 @@ void Run::menu_action(int answer) {
   }
 }
 
-void Run::after_transfer_keyboard() {
+// After a step of the automatic run: an ordinary key stops it, an extended
+// key is dropped. Stepping leaves keys typed ahead for the command wait.
+void Run::keyboard_check() {
   if (avt_ == 0) return;
   flush_now_and_then();
   if (!kbhit()) return;
@@ -1109,7 +1111,7 @@ Run::Next Run::step() {
     case 1:
       break;
     case 0:
-      after_transfer_keyboard();
+      keyboard_check();
       return Next::Top;
     case -1:
       flush();
@@ -1155,16 +1157,7 @@ Run::Next Run::step() {
   m_.cycles += t;
   skip();
   if (i_ > imax_) return Next::End;
-  if (avt_ == 1) {
-    flush_now_and_then();
-    if (kbhit()) {
-      const int key = read_key();
-      if (key < 256) {
-        if (yck_ == 1) draw_listing_from_current();
-        avt_ = 0;
-      }
-    }
-  }
+  keyboard_check();
   return Next::Top;
 }
 
