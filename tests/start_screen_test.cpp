@@ -2,13 +2,33 @@
 // field images, and the editor frame it hands over with.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
-#include "files_support.h"
 #include "scenario.h"
 
 namespace {
+
+// A fresh empty current directory for the test's files; the old one is
+// restored and the directory removed afterwards.
+struct TempCwd {
+  TempCwd() : old(std::filesystem::current_path()) {
+    char name[] = "/tmp/t8080_editor_XXXXXX";
+    path = mkdtemp(name);
+    std::filesystem::current_path(path);
+  }
+  ~TempCwd() {
+    std::filesystem::current_path(old);
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  TempCwd(const TempCwd&) = delete;
+  TempCwd& operator=(const TempCwd&) = delete;
+  std::filesystem::path old, path;
+};
+
 
 const std::string kHeader = "  метка  адpес   код     мнемокод/комментаpий     F8 выполнить";
 const std::string kStartLine = "F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы";
@@ -64,7 +84,7 @@ TEST(StartScreen, Choices) {
       {"F3", true, console::scan::F3, false}, {"=", false, '=', false},
   };
   for (const Case& c : cases) {
-    filetest::TempDir dir;
+    TempCwd dir;
     Scenario s;
     if (c.extended) s.ext(c.code);
     else s.key(c.code);
