@@ -64,6 +64,11 @@ Fault parse(std::span<const uint8_t> bytes, const Limits& limits, Image& out) {
     return Fault::not_a_number;
   if (imax < -1 || cn < 0 || mn < 0) return Fault::not_a_number;
   if (imax >= limits.lines || cn >= limits.comments || mn >= limits.labels) return Fault::too_large;
+  // An empty program saved without any record: the header alone.
+  if (imax == -1 && bytes.size() == static_cast<std::size_t>(kHeaderBytes)) {
+    out = Image{-1, 0, 0, {}, {comment{}}, {met1{}}};
+    return Fault::none;
+  }
   const std::size_t size = static_cast<std::size_t>(labels_offset(imax, cn) + kLabelBytes * (mn + 1));
   if (bytes.size() < size) return Fault::short_file;
   if (bytes.size() > size) return Fault::long_file;
@@ -238,21 +243,21 @@ int read_key(int& scan) {
   return c;
 }
 
-// The saved cells under the dialog box, put back on every way out; the
-// editor's listing window is selected again with the attribute and cursor it had.
-class BoxGuard {
+// The cells under the dialog box, put back explicitly on every way out (not
+// in a destructor: a test whose key script ends inside the dialog looks at
+// the dialog as it stands); the editor's listing window is selected again
+// with the attribute and cursor it had.
+class SavedBox {
  public:
-  BoxGuard() : x_(console::frame().cursor_x), y_(console::frame().cursor_y), attr_(gettextattr()) {
+  SavedBox() : x_(console::frame().cursor_x), y_(console::frame().cursor_y), attr_(gettextattr()) {
     gettext(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, cells_);
   }
-  ~BoxGuard() {
+  void restore() const {
     puttext(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, cells_);
     window(1, 2, 80, 24);
     textattr(attr_);
     gotoxy(x_, y_ - 1);
   }
-  BoxGuard(const BoxGuard&) = delete;
-  BoxGuard& operator=(const BoxGuard&) = delete;
 
  private:
   int x_, y_, attr_;
@@ -371,15 +376,14 @@ bool ask_overwrite() {
   }
 }
 
-int save_program(number* numb, comment* text, met1* met, int imax, int cn, int mn, char* buf_t) {
-  BoxGuard guard;
+void save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int mn, char* buf_t) {
   std::string name;
   for (;;) {
     _setcursortype(_SOLIDCURSOR);
     open_box();
     write_at(1, 1, "Введите имя файла    "_cp);
     std::memset(buf_t, 0, 32);
-    if (vvod1(kNameLength, buf_t) == 27) return imax;
+    if (vvod1(kNameLength, buf_t) == 27) return;
     const std::string typed(buf_t, strnlen(buf_t, kNameLength));
     if (!name_allowed(typed)) {
       box_message(2, "Имя не может содеpжать / и \\"_cp);
@@ -391,17 +395,18 @@ int save_program(number* numb, comment* text, met1* met, int imax, int cn, int m
   }
   const std::string path = console::cp866_to_utf8(name);
   const int written = std::max(imax, -1);
-  const auto bytes = progfile::serialize(numb, text, met, written, cn, mn);
+  auto bytes = progfile::serialize(numb, text, met, written, cn, mn);
+  if (imax < 0) bytes.resize(progfile::kHeaderBytes);  // no line: the header alone
   switch (progfile::write_safely(path, bytes, written, cn)) {
     case progfile::WriteFault::none: break;
-    case progfile::WriteFault::open: box_message(2, "Не могу откpыть файл "_cp + name); return imax;
-    case progfile::WriteFault::lines: box_message(2, "Нет записи/n"_cp); return imax;
-    case progfile::WriteFault::comments: box_message(2, "Нет записи комментаpия/n"_cp); return imax;
-    case progfile::WriteFault::labels: box_message(2, "Нет записи меток         /n"_cp); return imax;
+    case progfile::WriteFault::open: box_message(2, "Не могу откpыть файл "_cp + name); return;
+    case progfile::WriteFault::lines: box_message(2, "Нет записи/n"_cp); return;
+    case progfile::WriteFault::comments: box_message(2, "Нет записи комментаpия/n"_cp); return;
+    case progfile::WriteFault::labels: box_message(2, "Нет записи меток         /n"_cp); return;
   }
   if (imax < 0) {
     box_message(2, "Нет записи/n"_cp);
-    return imax;
+    return;
   }
   window(50, 7, 78, 7);
   textattr(kBoxAttr);
@@ -409,6 +414,12 @@ int save_program(number* numb, comment* text, met1* met, int imax, int cn, int m
   cprintf("Записано пpогpамма %d байт"_cp, imax + 1);
   int scan;
   read_key(scan);
+}
+
+int save_program(number* numb, comment* text, met1* met, int imax, int cn, int mn, char* buf_t) {
+  const SavedBox box;
+  save_dialog(numb, text, met, imax, cn, mn, buf_t);
+  box.restore();
   _setcursortype(_SOLIDCURSOR);
   return imax;
 }
@@ -494,7 +505,6 @@ int choose(const std::vector<Entry>& entries) {
 
 // A message under the list's failure, then a key; true when the user gives up.
 bool open_failed(const std::string& message) {
-  BoxGuard guard;
   open_box();
   write_at(1, 1, message);
   write_at(1, 3, "Повтоpите ввод или нажмите Esc"_cp);

@@ -1,0 +1,47 @@
+// Helpers of the file tests: a fresh temporary current directory, a store
+// filled with varied records, and byte-level file building.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "TEST.h"
+
+namespace filetest {
+
+using Bytes = std::vector<uint8_t>;
+
+// A new empty directory made the current one; the old one is restored and
+// the directory removed afterwards.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path, old;
+};
+
+// Lines 0..imax, comments 1..cn and labels 1..mn with distinct contents.
+void fill_store(int imax, int cn, int mn);
+
+// A copy of the whole store, to prove that it did not change.
+struct Snapshot {
+  Snapshot();
+  bool unchanged() const;
+  number lines[kLines];
+  comment comments[kComments];
+  met1 labels[kLabels];
+};
+
+Bytes field(const char* text6);          // a 6-byte header field, zero-padded
+Bytes header(int imax, int cn, int mn);  // the three fields as decimal text
+void add16(Bytes& b, int v);
+void add_line(Bytes& b, int metka, int address, int row, int code, int ncomment);
+void add_comment(Bytes& b, const char* text);  // 26 bytes
+void add_label(Bytes& b, int address, const char* text);  // 9 bytes
+void write_file(const std::string& name, const Bytes& bytes);
+Bytes read_file(const std::string& name);
+std::string beside_tests(const std::string& name);  // a path in the build directory
+
+}  // namespace filetest
