@@ -30,7 +30,7 @@ struct Machine {
   std::array<int, 4> stop{-1, -1, -1, -1};  // stop addresses; -1 = none
   uint64_t cycles = 0;               // elapsed time T in clock cycles (1 cycle = 1 us)
   uint16_t numozy = 0;               // address the RAM panel last followed
-  uint64_t steps = 0;                // instructions executed in this call of work
+  uint64_t steps = 0;                // instructions executed in this call of work (HLT not counted)
 
   // The byte at a RAM address, or -1 outside the RAM.
   int ram(uint16_t address) const {
