@@ -48,8 +48,9 @@ e2e_wait_for() {
   while ! e2e_screen | grep -qF -- "$text"; do
     sleep 0.1
     t=$((t + 1))
-    [ $t -ge $((limit * 10)) ] && e2e_fail "timed out waiting for: $text"
+    if [ $t -ge $((limit * 10)) ]; then e2e_fail "timed out waiting for: $text"; fi
   done
+  return 0
 }
 
 # e2e_expect_row N TEXT: row N contains TEXT.
