@@ -107,6 +107,7 @@ struct MnemonicCase {
   const char* text;
   int row;
 };
+void PrintTo(const MnemonicCase& c, std::ostream* os) { *os << '"' << c.text << "\" -> " << c.row; }
 
 class LookupMnemonic : public testing::TestWithParam<MnemonicCase> {};
 
