@@ -510,14 +510,19 @@ class Run {
     }
   }
   int return_address(int k) const { return i_ + k < kLines ? numb_[i_ + k].number : 0; }
-  int transfer(int address, int cycles);
+  inline int transfer(int address, int cycles);
 
  private:
   bool fast() const { return avt_ == 1 && yck_ == 1; }
   int hl() const { return m_.ron[R_H] * 256 + m_.ron[R_L]; }
-  int line_of(int address);
+  inline int line_of(int address);
   void flush();
-  void flush_now_and_then();
+  // While a run goes on, the screen is brought up to date a few times between
+  // two presents of the terminal, never after every instruction.
+  void flush_now_and_then() {
+    if (console::detail::kbhit_countdown > 1 || (++polls_ & 7) != 0) return;
+    if (std::chrono::steady_clock::now() - last_flush_ >= std::chrono::milliseconds(4)) flush();
+  }
   void draw_listing_from_current();
   void note_ram(int address);
   void sync_panel() { panel_first_ = read_hex_cells(66, 14, 4); panel_dirty_ = false; }
@@ -533,7 +538,14 @@ class Run {
   enum class Next { LoopTest, Top, Wait, End };
   Next step();
   bool stops_here() const;
-  void keyboard_check();
+  // After a step of the automatic run: an ordinary key stops it, an extended
+  // key is dropped. Stepping leaves keys typed ahead for the command wait.
+  void keyboard_check() {
+    if (avt_ == 0) return;
+    flush_now_and_then();
+    if (kbhit()) key_during_run();
+  }
+  void key_during_run();
   int end_of_program();
   void choose_display();
   void ask_stops();
@@ -569,7 +581,7 @@ class Run {
   unsigned polls_ = 0;          // keyboard polls; the clock is read on every eighth
 };
 
-int Run::line_of(int address) {
+inline int Run::line_of(int address) {
   const unsigned a = address & 0xFFFF;
   if (contiguous_ && a >= base_) {
     if (a - base_ <= static_cast<unsigned>(imax_)) return static_cast<int>(a - base_);
@@ -619,7 +631,7 @@ void Run::write(int address, int value) {
   osyi(a, m_.ozy.data(), m_.maxozy, m_.minozy, value, avt_, yck_);
 }
 
-int Run::transfer(int address, int cycles) {
+inline int Run::transfer(int address, int cycles) {
   const int line = line_of(address);
   y_ = 2;
   m_.cycles += cycles;
@@ -644,13 +656,6 @@ void Run::highlight(int line, int row, int attr) {
   fill(10, 21, row, attr);
   put_hex(10, row, attr, numb_[line].number, 4);
   put_hex(18, row, attr, numb_[line].mcod & 0xFF, 2);
-}
-
-// While a run goes on, the screen is brought up to date a few times between
-// two presents of the terminal, never after every instruction.
-void Run::flush_now_and_then() {
-  if (console::detail::kbhit_countdown > 1 || (++polls_ & 7) != 0) return;
-  if (std::chrono::steady_clock::now() - last_flush_ >= std::chrono::milliseconds(4)) flush();
 }
 
 void Run::flush() {
@@ -964,12 +969,7 @@ void Run::menu_action(int answer) {
   }
 }
 
-// After a step of the automatic run: an ordinary key stops it, an extended
-// key is dropped. Stepping leaves keys typed ahead for the command wait.
-void Run::keyboard_check() {
-  if (avt_ == 0) return;
-  flush_now_and_then();
-  if (!kbhit()) return;
+void Run::key_during_run() {
   const int key = read_key();
   if (key >= 256) return;  // extended keys do not stop the run
   if (yck_ == 1) draw_listing_from_current();
