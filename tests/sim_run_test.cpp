@@ -474,14 +474,27 @@ TEST(UnknownCode, MessageThenPassedOver) {
 }
 
 TEST(Jumps, OutsideTheProgramEndsTheRun) {
-  Scenario s;
-  const int imax = load({0xC3, 0x00, 0x07, 0x76});  // JMP 0700, before the first line
-  answer_start(s);
-  s.f(5).f(4).type("x");  // the key after the transfer, then the end-of-program answer
-  Outcome r = simulate(s, imax);
-  ASSERT_TRUE(r.returned);
-  EXPECT_EQ(r.result, imax);
-  EXPECT_EQ(sim_state().cycles, 10u);
+  struct Case {
+    const char* name;
+    int high;          // the target's high byte
+    int keys;          // keys taken before the end-of-program question
+  };
+  // Below the program the run waits for one key; above it the message of the
+  // lookup takes one more.
+  const Case cases[] = {{"below", 0x07, 1}, {"above", 0x09, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    const int imax = load({0xC3, 0x00, c.high, 0x76});
+    answer_start(s);
+    s.f(5);
+    for (int k = 0; k < c.keys; ++k) s.f(4);
+    s.type("x");  // the answer to the end-of-program question
+    Outcome r = simulate(s, imax);
+    ASSERT_TRUE(r.returned);
+    EXPECT_EQ(r.result, imax);
+    EXPECT_EQ(sim_state().cycles, 10u);
+  }
 }
 
 // ---- panels ---------------------------------------------------------------------
