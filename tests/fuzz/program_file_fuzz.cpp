@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     progfile::Image second;
     if (progfile::parse(again, *limits, second) != progfile::Fault::none) std::abort();
     if (second.imax != image.imax || second.cn != image.cn || second.mn != image.mn) std::abort();
-    if (std::memcmp(second.lines.data(), image.lines.data(), image.lines.size() * sizeof(number)) != 0)
+    if (!image.lines.empty() &&
+        std::memcmp(second.lines.data(), image.lines.data(), image.lines.size() * sizeof(number)) != 0)
       std::abort();
   }
   return 0;
