@@ -394,6 +394,11 @@ void save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int m
     if (ask_overwrite()) break;
   }
   const std::string path = console::cp866_to_utf8(name);
+  // Counts the store cannot hold would make a file no open accepts.
+  if (imax >= kLines || cn < 0 || cn >= kComments || mn < 0 || mn >= kLabels) {
+    box_message(2, "Нет записи/n"_cp);
+    return;
+  }
   const int written = std::max(imax, -1);
   auto bytes = progfile::serialize(numb, text, met, written, cn, mn);
   if (imax < 0) bytes.resize(progfile::kHeaderBytes);  // no line: the header alone
