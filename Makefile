@@ -27,7 +27,8 @@ bench:
 fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DT8080_FUZZ=ON -DT8080_NO_TESTS=ON
 	cmake --build build-fuzz -j $(JOBS)
-	cd build-fuzz && for f in fuzz_*; do [ -x "$$f" ] && ./$$f -max_total_time=60 ../tests/fuzz/corpus/$${f#fuzz_}; done
+	cd build-fuzz && for f in fuzz_*; do [ -x "$$f" ] || continue; n=$${f#fuzz_}; \
+	  mkdir -p found/$$n && ./$$f -max_total_time=60 found/$$n ../tests/fuzz/corpus/$$n; done
 
 clean:
 	rm -rf build build-test build-bench build-fuzz

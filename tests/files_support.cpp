@@ -42,8 +42,7 @@ void fill_store(int imax, int cn, int mn) {
   for (int c = 1; c <= cn; ++c) std::snprintf(text[c].comm, sizeof text[c].comm, "  remark %d", c);
   for (int m = 1; m <= mn; ++m) {
     met[m].nmet = static_cast<uint16_t>(0x0800 + m);
-    const std::string label = "L" + std::to_string(m % 1000);
-    std::memcpy(met[m].vmetka, label.c_str(), label.size() + 1);
+    std::snprintf(met[m].vmetka, sizeof met[m].vmetka, "L%d", m % 1000);
   }
 }
 

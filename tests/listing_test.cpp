@@ -102,7 +102,7 @@ TEST(Print1, WindowsResultsAndParSlot) {
     EXPECT_EQ(r, c.last_row) << c.i << "/" << c.y;
     EXPECT_EQ(par[0], c.last_line);
     if (c.first_row_line >= 0) {
-      char expect[5];
+      char expect[12];
       std::snprintf(expect, sizeof expect, "%04x", 0x800 + c.first_row_line);
       EXPECT_EQ(s.text(2, 10, 13), expect);
     } else {
