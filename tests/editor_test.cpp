@@ -13,23 +13,6 @@
 
 namespace {
 
-// A fresh empty current directory for the test's files; the old one is
-// restored and the directory removed afterwards.
-struct TempCwd {
-  TempCwd() : old(std::filesystem::current_path()) {
-    char name[] = "/tmp/t8080_editor_XXXXXX";
-    path = mkdtemp(name);
-    std::filesystem::current_path(path);
-  }
-  ~TempCwd() {
-    std::filesystem::current_path(old);
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  TempCwd(const TempCwd&) = delete;
-  TempCwd& operator=(const TempCwd&) = delete;
-  std::filesystem::path old, path;
-};
 
 
 namespace sc = console::scan;
@@ -671,7 +654,7 @@ TEST(Editor, EndsPastTheLastLineSlot) {
 // No program file in the current directory: the open loads nothing and the
 // program being edited stays, on the line it was on.
 TEST(Editor, AnOpenThatLoadsNothingKeepsTheProgram) {
-  TempCwd dir;
+  TempDir dir;
   Scenario s;
   start(s).type("mvi a  keep").enter().type("05");
   nops(s, 3);
@@ -690,7 +673,7 @@ TEST(Editor, AnOpenThatLoadsNothingKeepsTheProgram) {
 
 // From the start screen there is no program yet: a new one begins.
 TEST(Editor, AnOpenFromTheStartScreenThatLoadsNothingStartsANewProgram) {
-  TempCwd dir;
+  TempDir dir;
   Scenario s;
   s.f(2).type("0900").enter();
   s.run();
@@ -701,7 +684,7 @@ TEST(Editor, AnOpenFromTheStartScreenThatLoadsNothingStartsANewProgram) {
 }
 
 TEST(Editor, SavedProgramOpensAgain) {
-  TempCwd dir;
+  TempDir dir;
   Scenario s;
   start(s).type("jmp").enter().type("00").type("08").type("hlt  the end").enter();
   s.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("go").enter();  // a label on line 3
@@ -724,7 +707,7 @@ TEST(Editor, SavedProgramOpensAgain) {
 }
 
 TEST(Editor, DemonstrationProgramStartsTheSimulator) {
-  TempCwd dir;  // the demonstration programs lie beside the program
+  TempDir dir;  // the demonstration programs lie beside the program
   Scenario s;
   s.f(3).enter();
   s.run();

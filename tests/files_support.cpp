@@ -1,5 +1,5 @@
-// Helpers of the file tests: a fresh temporary current directory, a store
-// filled with varied records, and byte-level file building.
+// Helpers of the file tests: a store filled with varied records, and
+// byte-level file building.
 #include "files_support.h"
 
 #include <fcntl.h>
@@ -17,20 +17,6 @@
 #include "TEST.h"
 
 namespace filetest {
-
-TempDir::TempDir() {
-  char pattern[] = "/tmp/t8080-files-XXXXXX";
-  path = mkdtemp(pattern);
-  char cwd[4096];
-  old = getcwd(cwd, sizeof cwd) ? cwd : "/";
-  if (chdir(path.c_str()) != 0) std::abort();
-}
-
-TempDir::~TempDir() {
-  if (chdir(old.c_str()) != 0) std::abort();
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
 
 void fill_store(int imax, int cn, int mn) {
   for (int j = 0; j <= imax; ++j) {

@@ -1,5 +1,5 @@
-// Helpers of the file tests: a fresh temporary current directory, a store
-// filled with varied records, and byte-level file building.
+// Helpers of the file tests: a store filled with varied records, and
+// byte-level file building.
 #pragma once
 
 #include <cstdint>
@@ -7,20 +7,11 @@
 #include <vector>
 
 #include "TEST.h"
+#include "scenario.h"
 
 namespace filetest {
 
 using Bytes = std::vector<uint8_t>;
-
-// A new empty directory made the current one; the old one is restored and
-// the directory removed afterwards.
-struct TempDir {
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string path, old;
-};
 
 // Lines 0..imax, comments 1..cn and labels 1..mn with distinct contents.
 void fill_store(int imax, int cn, int mn);

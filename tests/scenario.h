@@ -2,6 +2,7 @@
 // and attributes, the store and the recorded beeps out.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,16 @@
 #include "headless.h"
 #include "keys.h"
 #include "TEST.h"
+
+// A new empty directory made the current one, for a test's files; the old
+// one is restored and the directory removed afterwards.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::filesystem::path path, old;
+};
 
 class Scenario {
  public:

@@ -2,10 +2,27 @@
 // readers of the screen's text, attributes and the recorded beeps.
 #include "scenario.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "cp866.h"
+
+TempDir::TempDir() : old(std::filesystem::current_path()) {
+  char pattern[] = "/tmp/t8080-test-XXXXXX";
+  if (!mkdtemp(pattern)) std::abort();
+  path = pattern;
+  std::filesystem::current_path(path);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::current_path(old, ec);
+  std::filesystem::remove_all(path, ec);
+}
 
 Scenario::Scenario() {
   console::reset_screen();

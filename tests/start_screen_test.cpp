@@ -11,23 +11,6 @@
 
 namespace {
 
-// A fresh empty current directory for the test's files; the old one is
-// restored and the directory removed afterwards.
-struct TempCwd {
-  TempCwd() : old(std::filesystem::current_path()) {
-    char name[] = "/tmp/t8080_editor_XXXXXX";
-    path = mkdtemp(name);
-    std::filesystem::current_path(path);
-  }
-  ~TempCwd() {
-    std::filesystem::current_path(old);
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  TempCwd(const TempCwd&) = delete;
-  TempCwd& operator=(const TempCwd&) = delete;
-  std::filesystem::path old, path;
-};
 
 
 const std::string kHeader = "  метка  адpес   код     мнемокод/комментаpий     F8 выполнить";
@@ -84,7 +67,7 @@ TEST(StartScreen, Choices) {
       {"F3", true, console::scan::F3, false}, {"=", false, '=', false},
   };
   for (const Case& c : cases) {
-    TempCwd dir;
+    TempDir dir;
     Scenario s;
     if (c.extended) s.ext(c.code);
     else s.key(c.code);

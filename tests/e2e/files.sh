@@ -13,13 +13,7 @@ e2e_restart() {
     "cd '$E2E_WS' && TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 '$BUILD/trainer8080'; echo E2E_EXITED \$?; sleep 30"
 }
 
-e2e_start "$BUILD"
-e2e_wait_for "F1-пpогpаммиpование"
-e2e_keys F1
-e2e_wait_for "начальный адpес"
-e2e_type "0800"
-e2e_keys Enter
-e2e_wait_for "0800"
+e2e_new_program "$BUILD" 0800
 
 # START: MVI A,05 with a comment; HLT
 e2e_type "MVI A  пять в A"

@@ -15,13 +15,7 @@ e2e_wait_gone() {
   done
 }
 
-e2e_start "$BUILD"
-e2e_wait_for "F1-пpогpаммиpование"
-e2e_keys F1
-e2e_wait_for "начальный адpес"
-e2e_type "0800"
-e2e_keys Enter
-e2e_wait_for "0800"
+e2e_new_program "$BUILD" 0800
 before=$(e2e_screen)
 
 # The help menu: its heading and the five groups, the first on screen row 9.

@@ -25,6 +25,18 @@ e2e_start() {
   tmux set-option -t "$E2E_SESSION" remain-on-exit on >/dev/null 2>&1 || true
 }
 
+# e2e_new_program BUILD_DIR ADDR: starts the program, F1 at the start screen,
+# and the start address; the cursor then stands in line 0's mnemonic field.
+e2e_new_program() {
+  e2e_start "$1"
+  e2e_wait_for "F1-пpогpаммиpование"
+  e2e_keys F1
+  e2e_wait_for "начальный адpес"
+  e2e_type "$2"
+  e2e_keys Enter
+  e2e_wait_for "$2"
+}
+
 # e2e_keys KEY...: tmux send-keys names (F1, Enter, Escape, Up, ...) or text.
 e2e_keys() { tmux send-keys -t "$E2E_SESSION" "$@"; sleep 0.15; }
 # e2e_type TEXT: literal text, UTF-8 included.

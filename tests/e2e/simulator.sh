@@ -5,13 +5,7 @@ set -u
 BUILD="$1"
 . "$(dirname "$0")/lib.bash"
 
-e2e_start "$BUILD"
-e2e_wait_for "F1-пpогpаммиpование"
-e2e_keys F1
-e2e_wait_for "начальный адpес"
-e2e_type "0800"
-e2e_keys Enter
-e2e_wait_for "0800"
+e2e_new_program "$BUILD" 0800
 
 # MVI A,05; MVI B,07; HLT
 e2e_type "MVI A"
