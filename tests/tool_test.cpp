@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
+#include "DATA.h"
 #include "FUNK1.h"
 #include "files_support.h"
 
@@ -132,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadListing{"DuplicateLabel", row("LOOP", 0x0800, 0x00, "NOP") + row("LOOP", 0x0801, 0x00, "NOP"),
                    "2: label LOOP already on line 1", false},
         BadListing{"NotARow", row("", 0x0800, 0x00, "NOP") + "garbage\n", "2: not a listing row", false},
+        BadListing{"NotAMnemonic", row("", 0x0800, 0x00, "NOP") + row("", 0x0801, 0x00, "FOO"),
+                   "2: no mnemonic of the instruction table", false},
         BadListing{"LongComment", row("", 0x0800, 0x00, "NOP 1234567890123456789012345"),
                    "1: comment longer", false},
         BadListing{"UnknownLabel", row("", 0x0800, 0xc3, "JMP") + row("", 0x0801, 0xff, "  Мл.байт:NOWHERE") +
@@ -139,30 +143,76 @@ INSTANTIATE_TEST_SUITE_P(
                    "2: no label NOWHERE", true}),
     [](const auto& pi) { return std::string(pi.param.name); });
 
-// A file as the editor leaves it: comments and labels numbered in the order
-// they were typed, an emptied label, an unused comment record.
-TEST(Tool, DumpThenBuildGivesBackASavedFileByteForByte) {
+// Files as the editor leaves them, which a hand-written listing would not
+// give: each must come back byte for byte through dump and build.
+struct SavedFile {
+  const char* name;
+  std::function<Bytes()> bytes;
+};
+
+class ToolRoundTrip : public ::testing::TestWithParam<SavedFile> {};
+
+TEST_P(ToolRoundTrip, DumpThenBuildGivesBackTheFileByteForByte) {
   TempDir tmp;
-  Bytes b = header(5, 3, 3);
-  add_line(b, 2, 0x0100, 201, 0x3E, 3);
-  add_line(b, 0, 0x0101, 246, 0x10, 0);
-  add_line(b, 3, 0x0102, 226, 0x22, 0);  // SHLD: emptied label 3
-  add_line(b, 0, 0x0103, 248, 0x00, 1);
-  add_line(b, 0, 0x0104, 249, 0x90, 0);
-  add_line(b, 1, 0x0105, 191, 0x76, 0);
-  add_comment(b, "");
-  add_comment(b, "  store here");
-  add_comment(b, "  dropped later");
-  add_comment(b, "  typed last");
-  add_label(b, 0, "");
-  add_label(b, 0x0105, "FIN");
-  add_label(b, 0x0100, "BEG");
-  add_label(b, 0, "");
+  const Bytes b = GetParam().bytes();
   write_file("ZJSAVED", b);
   ASSERT_EQ(tool("dump ZJSAVED saved.lst").status, 0);
-  ASSERT_EQ(tool("build saved.lst again").status, 0) << read_text("saved.lst");
-  EXPECT_EQ(read_file("again"), b);
+  const ToolRun built = tool("build saved.lst again");
+  ASSERT_EQ(built.status, 0) << built.err << read_text("saved.lst");
+  EXPECT_EQ(read_file("again"), b) << read_text("saved.lst");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EditorFiles, ToolRoundTrip,
+    ::testing::Values(
+        // Comments and labels numbered in the order they were typed, an
+        // emptied label, an unused comment record.
+        SavedFile{"NumberingNotInLineOrder", [] {
+          Bytes b = header(5, 3, 3);
+          add_line(b, 2, 0x0100, 201, 0x3E, 3);
+          add_line(b, 0, 0x0101, 246, 0x10, 0);
+          add_line(b, 3, 0x0102, 226, 0x22, 0);  // SHLD: emptied label 3
+          add_line(b, 0, 0x0103, 248, 0x00, 1);
+          add_line(b, 0, 0x0104, 249, 0x90, 0);
+          add_line(b, 1, 0x0105, 191, 0x76, 0);
+          add_comment(b, "");
+          add_comment(b, "  store here");
+          add_comment(b, "  dropped later");
+          add_comment(b, "  typed last");
+          add_label(b, 0, "");
+          add_label(b, 0x0105, "FIN");
+          add_label(b, 0x0100, "BEG");
+          add_label(b, 0, "");
+          return b;
+        }},
+        // A code typed over an instruction keeps its table row: MVI A with
+        // 3F, and JMP with the code of JM, whose text starts JMP's.
+        SavedFile{"CodeTypedOverTheInstruction", [] {
+          const int jmp = lookup_mnemonic("JMP");
+          Bytes b = header(5, 0, 0);
+          add_line(b, 0, 0x0800, 201, 0x3F, 0);
+          add_line(b, 0, 0x0801, 246, 0x05, 0);
+          add_line(b, 0, 0x0802, jmp, 0xFA, 0);
+          add_line(b, 0, 0x0803, 248, 0x00, 0);
+          add_line(b, 0, 0x0804, 249, 0x08, 0);
+          add_line(b, 0, 0x0805, 0, 0x00, 0);
+          add_comment(b, "");
+          add_label(b, 0, "");
+          return b;
+        }},
+        // Addresses with a gap, and an operand line typed over with HLT.
+        SavedFile{"GapAndOverwrittenOperand", [] {
+          Bytes b = header(3, 0, 0);
+          add_line(b, 0, 0x0800, 201, 0x3E, 0);
+          add_line(b, 0, 0x0801, 191, 0x76, 0);
+          add_line(b, 0, 0x0900, 191, 0x76, 0);
+          add_line(b, 0, 0x0901, 246, 0x00, 0);
+          add_comment(b, "");
+          add_label(b, 0, "");
+          return b;
+        }},
+        SavedFile{"EmptyProgram", [] { return header(-1, 0, 0); }}),
+    [](const auto& pi) { return std::string(pi.param.name); });
 
 TEST(Tool, DemonstrationListingsRoundTrip) {
   TempDir tmp;

@@ -9,7 +9,9 @@
 // The listing has the printed layout: label in columns 1-6, address 9-12,
 // code 17-18, the table text from column 22 and the comment right after it.
 // Lines starting with ";" are remarks; ";;" lines after the listing keep the
-// label and comment numbering of a file whose numbering is not in line order.
+// label and comment numbering of a file whose numbering is not in line order,
+// the table row of a line whose text alone would name another row (a code
+// typed over an instruction's code), and the counts of an empty program.
 // On any error nothing is written and the exit status is 1.
 #include <array>
 #include <cctype>
@@ -45,6 +47,44 @@ bool is_in_or_out(int row) { return row_text(row) == "IN " || row_text(row) == "
 
 std::string utf8(std::string_view cp) { return console::cp866_to_utf8(cp); }
 
+bool blanks(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// The table row that a listing text names for a code: the longest row text
+// that starts it among the rows of that code (the caption and data rows take
+// any code); 0 for a blank text; -1 for none, with `mismatch` when a row's
+// text matched but not its code.
+int row_for_text(std::string_view rest, int code, bool& mismatch) {
+  int best = -1;
+  std::size_t best_len = 0;
+  mismatch = false;
+  for (int r = 1; r < progfile::kTableRows; ++r) {
+    std::string_view t = row_text(r);
+    if (!rest.starts_with(t)) continue;
+    if (r <= lmax2b && cod[r] != code) {
+      mismatch = true;
+      continue;
+    }
+    if (t.size() > best_len) {
+      best = r;
+      best_len = t.size();
+    }
+  }
+  if (best < 0 && !mismatch && blanks(rest)) best = 0;
+  return best;
+}
+
+std::string english(progfile::Fault fault) {
+  switch (fault) {
+    case progfile::Fault::none: break;
+    case progfile::Fault::not_a_number: return "a header field is not a number";
+    case progfile::Fault::too_large: return "the counts exceed the store";
+    case progfile::Fault::short_file: return "shorter than its header says";
+    case progfile::Fault::long_file: return "longer than its header says";
+    case progfile::Fault::bad_record: return "a line names a table row, label or comment that is not there";
+  }
+  return {};
+}
+
 bool load_program(const std::string& path, Image& image) {
   std::vector<uint8_t> bytes;
   if (!progfile::read_bytes(path, bytes)) {
@@ -53,15 +93,16 @@ bool load_program(const std::string& path, Image& image) {
   }
   const progfile::Fault fault = progfile::parse(bytes, progfile::kProgramLimits, image);
   if (fault != progfile::Fault::none) {
-    std::cerr << path << ": " << utf8(progfile::fault_text(fault, "")) << "\n";
+    std::cerr << path << ": not a program file: " << english(fault) << "\n";
     return false;
   }
   return true;
 }
 
 bool save_program(const std::string& path, const Image& image) {
-  const auto bytes = progfile::serialize(image.lines.data(), image.comments.data(), image.labels.data(),
-                                         image.imax, image.cn, image.mn);
+  auto bytes = progfile::serialize(image.lines.data(), image.comments.data(), image.labels.data(),
+                                   image.imax, image.cn, image.mn);
+  if (image.imax < 0) bytes.resize(progfile::kHeaderBytes);  // as the editor saves an empty program
   if (progfile::write_safely(path, bytes, image.imax, image.cn) != progfile::WriteFault::none) {
     std::cerr << path << ": cannot write\n";
     return false;
@@ -79,6 +120,62 @@ bool emit(const std::string& text, const char* out) {
   file << text;
   if (!file) std::cerr << out << ": cannot write\n";
   return static_cast<bool>(file);
+}
+
+// ---- rows of a listing ---------------------------------------------------------
+
+struct Row {
+  int source_line;
+  std::string label;    // code page 866, blanks removed
+  uint16_t address;
+  int code;
+  int table_row;         // -1 until resolved
+  std::string rest;      // code page 866: the table text and the comment
+  bool mismatch;         // a row's text matched, not its code
+  std::string comment;   // code page 866, as it stands
+};
+
+// The checks of a listing's rows as a whole: addresses without gaps, operand
+// lines after their instructions, labels unique and short.
+template <class Report>
+void check_sequence(const std::vector<Row>& rows, Report error) {
+  if (rows.empty()) return;
+  if (static_cast<int>(rows.size()) > kLines) error(rows.back().source_line, "more than 8191 lines");
+  std::map<std::string, int> seen;
+  int due = 0, due_row = 0;
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    const Row& r = rows[j];
+    if (j > 0 && r.address != static_cast<uint16_t>(rows[j - 1].address + 1))
+      error(r.source_line, "address does not follow the previous line");
+    const bool operand = r.table_row >= kDataRow;
+    if (due > 0) {
+      if (r.table_row != due_row) {
+        error(r.source_line, std::string("operand line expected: ") + utf8(row_text(due_row)));
+        due = 0;
+      } else {
+        --due;
+        due_row = kHighRow;
+      }
+    } else if (operand) {
+      error(r.source_line, "operand line without its instruction");
+    }
+    if (!operand && r.table_row != kDanRow && r.table_row != 0) {
+      const int length = row_length(r.table_row);
+      if (length == 2) {
+        due = 1;
+        due_row = is_in_or_out(r.table_row) ? kPortRow : kDataRow;
+      } else if (length == 3) {
+        due = 2;
+        due_row = kLowRow;
+      }
+    }
+    if (!r.label.empty()) {
+      if (r.label.size() > kLabelText) error(r.source_line, "label longer than 6 characters");
+      auto [it, fresh] = seen.emplace(r.label, r.source_line);
+      if (!fresh) error(r.source_line, "label " + utf8(r.label) + " already on line " + std::to_string(it->second));
+    }
+  }
+  if (due > 0) error(rows.back().source_line, "the last instruction lacks its operand lines");
 }
 
 // ---- dump ----------------------------------------------------------------------
@@ -113,6 +210,7 @@ bool numbered_in_line_order(const Image& image) {
 std::string listing_text(const Image& image) {
   std::string out;
   char row[96];
+  if (image.imax < 0) return ";; счетчики -1 0 0\n";
   for (const number& line : image.lines) {
     const std::string label = utf8(label_of(image, line));
     std::snprintf(row, sizeof row, "%6s  %04x    %02x   ", label.c_str(), line.number, code_of(line));
@@ -137,25 +235,35 @@ std::string listing_text(const Image& image) {
     for (int j = 1; j <= image.cn; ++j)
       out += ";; комментаpий " + std::to_string(j) + " |" + utf8(image.comments[j].comm) + "|\n";
   }
+  // A file whose rows a hand-written listing could not have (gaps in the
+  // addresses, an operand line overwritten) is built back as it stands.
+  std::vector<Row> rows;
+  for (int j = 0; j <= image.imax; ++j) {
+    const number& line = image.lines[j];
+    rows.push_back(Row{j + 1, label_of(image, line), line.number, code_of(line), row_of(line), {}, false, {}});
+  }
+  bool regular = true;
+  check_sequence(rows, [&](int, const std::string&) { regular = false; });
+  if (!regular) out += ";; как есть\n";
+  for (int j = 0; j <= image.imax; ++j) {
+    const number& line = image.lines[j];
+    bool mismatch;
+    const std::string text = std::string(row_text(row_of(line))) + comment_of(image, line);
+    if (row_for_text(text, code_of(line), mismatch) != row_of(line))
+      out += ";; таблица " + std::to_string(j) + " " + std::to_string(row_of(line)) + "\n";
+  }
   return out;
 }
 
 // ---- build ---------------------------------------------------------------------
-
-struct Row {
-  int source_line;
-  std::string label;    // code page 866, blanks removed
-  uint16_t address;
-  int code;
-  int table_row;
-  std::string comment;  // code page 866, as it stands
-};
 
 struct Numbering {  // the ";;" records
   std::optional<std::array<int, 3>> counts;
   std::map<int, std::pair<int, int>> lines;  // line -> metka, ncomment
   std::map<int, std::pair<int, std::string>> labels;
   std::map<int, std::string> comments;
+  std::map<int, int> table_rows;  // line -> table row
+  bool as_is = false;             // a file the editor wrote: no sequence checks
 };
 
 class Builder {
@@ -169,7 +277,6 @@ class Builder {
   int errors() const { return errors_; }
 
   static bool hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-  static bool blanks(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
   // A listing row: blanks at 7-8 and 13-16, hex at 9-12 and 17-18.
   static bool looks_like_row(std::string_view l) {
@@ -179,28 +286,8 @@ class Builder {
     return true;
   }
 
-  // The table row whose text starts `rest` and whose code is `code`.
-  int match_row(std::string_view rest, int code, bool& mismatch) {
-    int best = -1;
-    std::size_t best_len = 0;
-    mismatch = false;
-    for (int r = 1; r < progfile::kTableRows; ++r) {
-      std::string_view t = row_text(r);
-      if (!rest.starts_with(t)) continue;
-      if (r <= lmax2b && cod[r] != code) {
-        mismatch = true;
-        continue;
-      }
-      if (t.size() > best_len) {
-        best = r;
-        best_len = t.size();
-      }
-    }
-    return best;
-  }
-
   void add_line(int n, std::string_view l) {
-    Row row{n, {}, 0, 0, 0, {}};
+    Row row{n, {}, 0, 0, -1, {}, false, {}};
     std::string_view field = l.substr(0, 6);
     const std::size_t start = field.find_first_not_of(' ');
     if (start != std::string_view::npos) {
@@ -212,21 +299,40 @@ class Builder {
     row.address = static_cast<uint16_t>(std::stoi(std::string(l.substr(8, 4)), nullptr, 16));
     row.code = std::stoi(std::string(l.substr(16, 2)), nullptr, 16);
     if (l.size() > 18 && !blanks(l.substr(18, 3))) error(n, "columns 19-21 must be blank");
-    std::string_view rest = l.size() > 21 ? l.substr(21) : std::string_view();
-    bool mismatch = false;
-    int r = match_row(rest, row.code, mismatch);
-    if (r < 0) {
-      if (mismatch) {
-        char what[80];
-        std::snprintf(what, sizeof what, "code %02x is not the code of the mnemonic", row.code);
-        error(n, what);
-      }
-      r = 0;
-    }
-    row.table_row = r;
-    row.comment = std::string(rest.substr(row_text(r).size()));
-    if (row.comment.size() > kCommentText) error(n, "comment longer than 24 characters");
+    row.rest = l.size() > 21 ? std::string(l.substr(21)) : std::string();
     rows_.push_back(std::move(row));
+  }
+
+  // Every row gets its table row, from its ";; таблица" record or from its
+  // text and code, and its comment.
+  void resolve_rows() {
+    for (const auto& [j, r] : numbering_.table_rows)
+      if (j < 0 || j >= static_cast<int>(rows_.size()) || r < 0 || r >= progfile::kTableRows)
+        error(rows_.empty() ? 0 : rows_.back().source_line, "table row record out of range");
+    for (std::size_t j = 0; j < rows_.size(); ++j) {
+      Row& row = rows_[j];
+      if (auto it = numbering_.table_rows.find(static_cast<int>(j)); it != numbering_.table_rows.end()) {
+        if (it->second < 0 || it->second >= progfile::kTableRows) continue;
+        if (!row.rest.starts_with(row_text(it->second))) {
+          error(row.source_line, "text is not that of table row " + std::to_string(it->second));
+          continue;
+        }
+        row.table_row = it->second;
+      } else {
+        row.table_row = row_for_text(row.rest, row.code, row.mismatch);
+      }
+      if (row.table_row < 0) {
+        char what[80];
+        if (row.mismatch)
+          std::snprintf(what, sizeof what, "code %02x is not the code of the mnemonic", row.code);
+        else
+          std::snprintf(what, sizeof what, "no mnemonic of the instruction table");
+        error(row.source_line, what);
+        continue;
+      }
+      row.comment = row.rest.substr(row_text(row.table_row).size());
+      if (row.comment.size() > kCommentText) error(row.source_line, "comment longer than 24 characters");
+    }
   }
 
   static std::string between_bars(std::string_view s, bool& ok) {
@@ -254,6 +360,14 @@ class Builder {
       ok = static_cast<bool>(in >> j >> address);
       std::string text = between_bars(l, ok);
       if (ok) numbering_.labels[j] = {static_cast<int>(std::stoul(address, nullptr, 16)), text};
+    } else if (kind == "как"_cp) {
+      std::string rest;
+      ok = static_cast<bool>(in >> rest) && rest == "есть"_cp;
+      numbering_.as_is = ok;
+    } else if (kind == "таблица"_cp) {
+      int j = 0, r = 0;
+      ok = static_cast<bool>(in >> j >> r);
+      numbering_.table_rows[j] = r;
     } else if (kind == "комментаpий"_cp) {
       int j = 0;
       ok = static_cast<bool>(in >> j);
@@ -287,46 +401,6 @@ class Builder {
         error(n, "not a listing row");
       }
     }
-  }
-
-  void check_sequence() {
-    if (rows_.empty()) return;
-    if (static_cast<int>(rows_.size()) > kLines) error(rows_.back().source_line, "more than 8191 lines");
-    std::map<std::string, int> seen;
-    int due = 0, due_row = 0;
-    for (std::size_t j = 0; j < rows_.size(); ++j) {
-      const Row& r = rows_[j];
-      if (j > 0 && r.address != static_cast<uint16_t>(rows_[j - 1].address + 1))
-        error(r.source_line, "address does not follow the previous line");
-      const bool operand = r.table_row >= kDataRow;
-      if (due > 0) {
-        if (r.table_row != due_row) {
-          error(r.source_line, std::string("operand line expected: ") + utf8(row_text(due_row)));
-          due = 0;
-        } else {
-          --due;
-          due_row = kHighRow;
-        }
-      } else if (operand) {
-        error(r.source_line, "operand line without its instruction");
-      }
-      if (!operand && r.table_row != kDanRow && r.table_row != 0) {
-        const int length = row_length(r.table_row);
-        if (length == 2) {
-          due = 1;
-          due_row = is_in_or_out(r.table_row) ? kPortRow : kDataRow;
-        } else if (length == 3) {
-          due = 2;
-          due_row = kLowRow;
-        }
-      }
-      if (!r.label.empty()) {
-        if (r.label.size() > kLabelText) error(r.source_line, "label longer than 6 characters");
-        auto [it, fresh] = seen.emplace(r.label, r.source_line);
-        if (!fresh) error(r.source_line, "label " + utf8(r.label) + " already on line " + std::to_string(it->second));
-      }
-    }
-    if (due > 0) error(rows_.back().source_line, "the last instruction lacks its operand lines");
   }
 
   static void put_text(char* dest, std::size_t size, const std::string& s) {
@@ -425,8 +499,17 @@ class Builder {
   }
 
   std::optional<Image> build(bool assembling) {
-    check_sequence();
-    if (rows_.empty()) error(0, "no listing rows");
+    if (rows_.empty()) {
+      // An empty program is its counts record alone.
+      if (numbering_.counts && (*numbering_.counts)[0] == -1 && numbering_.lines.empty() &&
+          numbering_.labels.empty() && numbering_.comments.empty() && numbering_.table_rows.empty() && !errors_)
+        return Image{-1, 0, 0, {}, {comment{}}, {met1{}}};
+      error(0, "no listing rows");
+      return std::nullopt;
+    }
+    resolve_rows();
+    if (errors_) return std::nullopt;
+    if (!numbering_.as_is) ::check_sequence(rows_, [this](int n, const std::string& w) { error(n, w); });
     if (errors_) return std::nullopt;
     Image image = numbering_.counts ? image_as_numbered() : image_in_line_order();
     if (image.cn >= kComments) error(rows_.back().source_line, "more than 2499 comments");
@@ -639,8 +722,9 @@ int main(int argc, char** argv) {
     return save_program(argv[3], decode(bytes, start)) ? 0 : 1;
   }
   if (command == "from-bin" && argc == 5) {
-    const int start = hex_value(argv[3]);
-    if (start < 0 || start > 0xFFFF || std::strlen(argv[3]) == 0) {
+    const std::size_t digits = std::strlen(argv[3]);
+    const int start = digits >= 1 && digits <= 4 ? hex_value(argv[3]) : -1;
+    if (start < 0) {
       std::cerr << argv[3] << ": not a hexadecimal address\n";
       return 1;
     }
