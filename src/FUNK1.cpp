@@ -386,7 +386,8 @@ void save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int m
     if (vvod1(kNameLength, buf_t) == 27) return;
     const std::string typed(buf_t, strnlen(buf_t, kNameLength));
     if (!name_allowed(typed)) {
-      box_message(2, "Имя не может содеpжать / и \\"_cp);
+      box_message(2, typed.find_first_not_of('.') == std::string::npos ? "Такое имя недопустимо"_cp
+                                                                       : "Имя не может содеpжать / и \\"_cp);
       continue;
     }
     name = "ZJ" + typed;
@@ -512,7 +513,7 @@ int choose(const std::vector<Entry>& entries) {
 bool open_failed(const std::string& message) {
   open_box();
   write_at(1, 1, message);
-  write_at(1, 3, "Повтоpите ввод или нажмите Esc"_cp);
+  write_at(1, 2, "Повтоpите ввод или нажмите Esc"_cp);
   int scan;
   return read_key(scan) == 27;
 }
@@ -528,11 +529,7 @@ int open_program(number* numb, comment* text, met1* met, int k, int* par) {
     }
     if (entries.empty()) return kOpenCancelled;
     const int chosen = choose(entries);
-    if (chosen < 0) {
-      draw_editor_frame();
-      _setcursortype(_NORMALCURSOR);
-      return kOpenCancelled;
-    }
+    if (chosen < 0) break;
     const Entry& entry = entries[chosen];
     const std::string name_cp = console::utf8_to_cp866(entry.file);
     std::vector<uint8_t> bytes;
@@ -554,6 +551,8 @@ int open_program(number* numb, comment* text, met1* met, int k, int* par) {
     _setcursortype(_NORMALCURSOR);
     return image.imax;
   }
+  // The user gave up.
+  for (int s = 0; s < 4; ++s) par[s] = 0;
   draw_editor_frame();
   _setcursortype(_NORMALCURSOR);
   return kOpenCancelled;

@@ -41,7 +41,8 @@ int wrrd1(number2* numb, comment2* text, met3* met, int i, int imax, int cn1, in
       return imax;
     }
     const int last = std::max(imax, -1);
-    const auto bytes = progfile::serialize(numb, text, met, last, cn1, mn1);
+    auto bytes = progfile::serialize(numb, text, met, last, cn1, mn1);
+    if (imax < 0) bytes.resize(progfile::kHeaderBytes);  // no line: the header alone
     switch (progfile::write_safely(kBlockFile, bytes, last, cn1)) {
       case progfile::WriteFault::none: break;
       case progfile::WriteFault::open: block_message("Не могу откpыть файл "_cp + std::string(kBlockFile)); return imax;

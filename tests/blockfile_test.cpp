@@ -129,6 +129,15 @@ TEST(BlockFile, WritingAgainReplacesTheFileWithoutAQuestion) {
   EXPECT_EQ(read_file("zzzz").size(), 128u);
 }
 
+TEST(BlockFile, NoLineWritesTheHeaderAloneAndSaysSo) {
+  TempDir tmp;
+  Scenario s;
+  window(1, 2, 80, 24);
+  write_block(s, -1, 0, 0);  // the script ends at the message's key
+  EXPECT_EQ(s.text(3, 2, 13), "Нет записи/n");
+  EXPECT_EQ(read_file("zzzz"), header(-1, 0, 0));
+}
+
 TEST(BlockFile, ReadingWithoutTheFileShowsTheNameAndLoadsNothing) {
   TempDir tmp;
   Scenario s;

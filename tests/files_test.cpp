@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "FUNK1.h"
 #include "files_support.h"
@@ -235,13 +237,18 @@ TEST(SaveDialog, ExistingFileYesOverwrites) {
 }
 
 TEST(SaveDialog, NamesLeavingTheDirectoryAreRefusedAndAskedAgain) {
-  for (const char* typed : {"../x", "a/b", "..", ".", "a\\b"}) {
+  const std::pair<const char*, const char*> cases[] = {{"../x", "Имя не может содеpжать / и \\"},
+                                                       {"a/b", "Имя не может содеpжать / и \\"},
+                                                       {"a\\b", "Имя не может содеpжать / и \\"},
+                                                       {"..", "Такое имя недопустимо"},
+                                                       {".", "Такое имя недопустимо"}};
+  for (const auto& [typed, message] : cases) {
     TempDir tmp;
     Scenario s;
     fill_store(2, 0, 0);
     s.type(typed).enter();
     save(s, 2, 0, 0);
-    EXPECT_EQ(s.text(6, 40, 67), "Имя не может содеpжать / и \\") << typed;
+    EXPECT_NE(s.text(6).find(message), std::string::npos) << typed;
     s.type(typed).enter().key(' ');
     save(s, 2, 0, 0);
     EXPECT_EQ(s.text(5, 40, 61), "Введите имя файла     ") << "asked again after " << typed;
@@ -454,6 +461,7 @@ TEST(FileList, EscIsACancelledOpenThatKeepsTheProgram) {
   int r = 0;
   ASSERT_TRUE(s.run([&] { r = wrrd(numb, text, met, 0, 40, 5, 3, 11, 0, par, 0, buf_t); }));
   EXPECT_EQ(r, kOpenCancelled);
+  EXPECT_EQ(std::vector<int>(par, par + 5), (std::vector<int>{0, 0, 0, 0, 5}));
   EXPECT_TRUE(before->unchanged());
   EXPECT_TRUE(s.text(25).starts_with("F1 команды"));
 }
@@ -494,7 +502,7 @@ TEST_P(RefusedFile, ShowsItsMessageAndLeavesTheStoreAsItWas) {
   s.enter();
   open_with(s);
   EXPECT_NE(s.text(5).find(c.message), std::string::npos) << s.text(5);
-  EXPECT_NE(s.text(7).find("Повтоpите ввод или нажмите Esc"), std::string::npos);
+  EXPECT_NE(s.text(6).find("Повтоpите ввод или нажмите Esc"), std::string::npos);
   EXPECT_TRUE(before->unchanged());
   // Another key gives the list again; Esc then gives up.
   s.enter().key(' ').esc();
