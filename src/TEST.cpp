@@ -435,13 +435,23 @@ void wait_any_key() {
   if (getch() == 0) getch();
 }
 
+// The new line, not yet part of the program, as entering it showed it: its
+// address, and the rest only once something was stored in it.
+void draw_new_line() {
+  const number& line = numb[ed.i];
+  if (line.mcod == 0 && line.metka == 0 && line.ncomment == 0)
+    poke_hex(10, ed.y, line.number, 4, dir);
+  else
+    print_poke(numb, text, met, ed.i, ed.y, dir, a_ozy);
+}
+
 // Redraws the listing so that the cursor line stays on its row; the new
-// line, not yet part of the program, is drawn too.
+// line is drawn too when the cursor stands on it.
 void show_listing() {
   ed.i = std::clamp(ed.i, 0, ed.imax + 1);
   ed.y = std::clamp(ed.y, kListTop, std::min(kListBottom, ed.i + kListTop));
   print1(numb, text, met, ed.i - ed.y + kListTop, ed.imax, 1, dir, a_ozy, ed.par);
-  if (ed.i > ed.imax) print_poke(numb, text, met, ed.i, ed.y, dir, a_ozy);
+  if (ed.i > ed.imax) draw_new_line();
 }
 
 // The line's comment from the 24 cells after its mnemonic. A blank field

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "DATA.h"
@@ -669,6 +670,36 @@ TEST(Editor, AnOpenThatLoadsNothingKeepsTheProgram) {
   EXPECT_EQ(s.text(6, 10, 13), "0804");
   EXPECT_EQ(s.attr(26, 5), 127);
   EXPECT_EQ(s.text(25, 1, 10), "F1 команды");
+}
+
+// With the cursor on the still-empty new line, a command that redraws the
+// listing shows that line as entering it did: its address and no code.
+TEST(Editor, RedrawKeepsTheNewLineEmpty) {
+  struct Case {
+    const char* name;
+    bool file;                               // a program file to list
+    std::function<void(Scenario&)> command;  // typed on the new line
+  };
+  const Case cases[] = {
+      {"open, no file", false, [](Scenario& s) { s.f(6).ext(sc::F2); }},
+      {"open, Esc in the list", true, [](Scenario& s) { s.f(6).ext(sc::F2).esc(); }},
+      {"save", false, [](Scenario& s) { s.f(6).ext(sc::F1).type("two").enter().key(' '); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Scenario s;
+    start(s);
+    if (c.file) s.f(6).ext(sc::F1).type("one").enter().key(' ');
+    s.type("nop").enter();
+    c.command(s);
+    s.run();
+    EXPECT_EQ(ed().imax, 0);
+    EXPECT_EQ(ed().i, 1);
+    EXPECT_EQ(s.text(3, 10, 13), "0801");
+    EXPECT_EQ(s.text(3, 18, 19), "  ");
+    EXPECT_EQ(field(s, 3), "");
+  }
 }
 
 // From the start screen there is no program yet: a new one begins.
