@@ -236,6 +236,21 @@ TEST(Tool, HexRecordsWithChecksumsAndTheWrapAtFFFF) {
   ASSERT_EQ(tool("build w.lst w").status, 0);
   ASSERT_EQ(tool("hex w w.hex").status, 0);
   EXPECT_EQ(read_text("w.hex"), ":02FFFE003E05BE\n:010000007689\n:00000001FF\n");
+
+  // A saved program whose addresses jump: each byte at its own address; a
+  // raw binary cannot say that and is refused.
+  Bytes gap = header(2, 0, 0);
+  add_line(gap, 0, 0x0800, 201, 0x3E, 0);
+  add_line(gap, 0, 0x0801, 246, 0x05, 0);
+  add_line(gap, 0, 0x0900, 191, 0x76, 0);
+  add_comment(gap, "");
+  add_label(gap, 0, "");
+  write_file("gap", gap);
+  ASSERT_EQ(tool("hex gap gap.hex").status, 0);
+  EXPECT_EQ(read_text("gap.hex"), ":020800003E05B3\n:010900007680\n:00000001FF\n");
+  const ToolRun bin = tool("bin gap gap.bin");
+  EXPECT_EQ(bin.status, 1);
+  EXPECT_NE(bin.err.find("gaps"), std::string::npos) << bin.err;
 }
 
 TEST(Tool, FromHexDecodesInstructionsAndKeepsTheRestAsData) {

@@ -535,24 +535,38 @@ std::vector<uint8_t> bytes_of(const Image& image) {
   return out;
 }
 
-std::string intel_hex(const std::vector<uint8_t>& bytes, uint16_t start) {
+bool addresses_run_on(const Image& image) {
+  for (int j = 1; j <= image.imax; ++j)
+    if (image.lines[j].number != static_cast<uint16_t>(image.lines[j - 1].number + 1)) return false;
+  return true;
+}
+
+// Each line's byte at its own address: a record holds at most 16 bytes of
+// consecutive addresses and never runs past FFFF.
+std::string intel_hex(const Image& image) {
   std::string out;
-  char rec[80];
-  std::size_t j = 0;
-  while (j < bytes.size()) {
-    const uint16_t address = static_cast<uint16_t>(start + j);
-    // A record never runs past FFFF: the addresses go on at 0000.
-    std::size_t n = std::min<std::size_t>({std::size_t{16}, bytes.size() - j, std::size_t{0x10000u} - address});
-    int sum = static_cast<int>(n) + (address >> 8) + (address & 0xFF);
-    int k = std::snprintf(rec, sizeof rec, ":%02X%04X00", static_cast<unsigned>(n), address);
-    for (std::size_t b = 0; b < n; ++b) {
-      k += std::snprintf(rec + k, sizeof rec - k, "%02X", bytes[j + b]);
-      sum += bytes[j + b];
+  std::vector<uint8_t> run;
+  uint16_t first = 0;
+  auto flush = [&] {
+    if (run.empty()) return;
+    char rec[80];
+    int sum = static_cast<int>(run.size()) + (first >> 8) + (first & 0xFF);
+    int k = std::snprintf(rec, sizeof rec, ":%02X%04X00", static_cast<unsigned>(run.size()), first);
+    for (uint8_t b : run) {
+      k += std::snprintf(rec + k, sizeof rec - k, "%02X", b);
+      sum += b;
     }
     std::snprintf(rec + k, sizeof rec - k, "%02X\n", (-sum) & 0xFF);
     out += rec;
-    j += n;
+    run.clear();
+  };
+  for (const number& line : image.lines) {
+    const unsigned next = first + static_cast<unsigned>(run.size());
+    if (run.size() == 16 || next > 0xFFFF || line.number != next) flush();
+    if (run.empty()) first = line.number;
+    run.push_back(static_cast<uint8_t>(code_of(line)));
   }
+  flush();
   return out + ":00000001FF\n";
 }
 
@@ -708,9 +722,13 @@ int main(int argc, char** argv) {
       std::cerr << argv[2] << ": empty program\n";
       return 1;
     }
+    if (command == "hex") return emit(intel_hex(image), argc == 4 ? argv[3] : nullptr) ? 0 : 1;
+    if (!addresses_run_on(image)) {
+      std::cerr << argv[2] << ": the addresses have gaps; hex keeps each byte at its address\n";
+      return 1;
+    }
     const auto bytes = bytes_of(image);
     const uint16_t start = image.lines[0].number;
-    if (command == "hex") return emit(intel_hex(bytes, start), argc == 4 ? argv[3] : nullptr) ? 0 : 1;
     if (!emit(std::string(bytes.begin(), bytes.end()), argv[3])) return 1;
     std::printf("%04x\n", start);
     return 0;
