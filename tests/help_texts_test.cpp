@@ -17,6 +17,7 @@
 
 #include "DATA.h"
 #include "MENU_ME.h"
+#include "WORK.h"
 #include "cp866.h"
 #include "scenario.h"
 
@@ -158,6 +159,122 @@ TEST(HelpTexts, OpcodesNamedBesideTheirMnemonicsAreTheTables) {
     check_opcode_claims(" XCHG   EA\r\n MOV A,B = 78\r\n", "fixture");
   }
   EXPECT_EQ(failures.size(), 1);
+}
+
+// ---- bytes and cycles against the simulator -------------------------------------------
+
+// Cycles the simulator counts for one instruction, stepped with F2 after a
+// prefix that points SP into RAM, pushes the address of the line after the
+// instruction and points HL, BC and DE there. Every address operand is that
+// line too: the program lies in RAM, so memory accesses stay inside it, and
+// every transfer, a return included, lands on the next line.
+uint64_t measured_cycles(int opcode) {
+  constexpr int kBase = 0x2000;
+  constexpr uint64_t kPrefixCycles = 10 + 10 + 11 + 10 + 10;
+  const int length = row_length(lookup_code(opcode));
+  const int after = kBase + 13 + length;
+  const int lo = after & 0xFF, hi = after >> 8;
+  std::vector<int> code = {0x31, 0x80, 0x20,  // LXI SP,2080
+                           0x21, lo,   hi,    // LXI HL,after
+                           0xE5,              // PUSH HL
+                           0x01, lo,   hi,    // LXI BC,after
+                           0x11, lo,   hi,    // LXI DE,after
+                           opcode};
+  if (length == 2) code.push_back(0x10);
+  if (length == 3) code.insert(code.end(), {lo, hi});
+  code.push_back(0x00);  // NOP
+  Scenario s;
+  for (std::size_t k = 0; k < code.size(); ++k) {
+    numb[k].number = static_cast<uint16_t>(kBase + k);
+    numb[k].mcod = static_cast<uint16_t>(code[k]);
+  }
+  s.key(' ');  // the introductory page
+  s.type("2000").type("2000").type("20ff");
+  for (int step = 0; step < 6; ++step) s.f(2);
+  if (opcode == 0xDB) s.enter();  // IN: the port's bits as they are
+  s.f(7);
+  int par[7] = {};
+  const int imax = static_cast<int>(code.size()) - 1;
+  EXPECT_TRUE(s.run([&] { work(numb, text, met, 0, 0, imax, 0, K_F8, 2, par, 0); }));
+  EXPECT_GE(sim_state().cycles, kPrefixCycles) << "the prefix did not run";
+  return sim_state().cycles - kPrefixCycles;
+}
+
+// The number written across columns [from, from + width) of line, or -1.
+int number_under(const std::string& line, std::size_t from, std::size_t width) {
+  for (std::size_t p = from; p < from + width && p < line.size(); ++p) {
+    if (!std::isdigit(static_cast<unsigned char>(line[p]))) continue;
+    std::size_t b = p, e = p;
+    while (b > 0 && std::isdigit(static_cast<unsigned char>(line[b - 1]))) --b;
+    while (e < line.size() && std::isdigit(static_cast<unsigned char>(line[e]))) ++e;
+    return std::stoi(line.substr(b, e - b));
+  }
+  return -1;
+}
+
+// The rows of a group page's table (code page 866 text): the first opcode
+// under "Код" and the figures under "Байт" and "Такты" must be the
+// instruction table's length and the simulator's cycles. Lines without all
+// three are prose. Returns the number of rows checked.
+int check_table_rows(const std::string& page, const std::string& file) {
+  const std::string code_head = console::utf8_to_cp866("Код");
+  const std::string bytes_head = console::utf8_to_cp866("Байт");
+  const std::string cycles_head = console::utf8_to_cp866("Такты");
+  std::size_t code_at = std::string::npos, bytes_at = 0, cycles_at = 0;
+  int rows = 0;
+  std::stringstream in(page);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (code_at == std::string::npos) {
+      if (line.find(bytes_head) != std::string::npos && line.find(cycles_head) != std::string::npos) {
+        code_at = line.find(code_head);
+        bytes_at = line.find(bytes_head);
+        cycles_at = line.find(cycles_head);
+      }
+      continue;
+    }
+    auto hex = [&](std::size_t p) {
+      return p < line.size() && std::isxdigit(static_cast<unsigned char>(line[p])) &&
+             !std::islower(static_cast<unsigned char>(line[p]));
+    };
+    if (!hex(code_at) || !hex(code_at + 1) ||
+        (code_at + 2 < line.size() && std::isalnum(static_cast<unsigned char>(line[code_at + 2]))))
+      continue;
+    const int bytes = number_under(line, bytes_at, bytes_head.size());
+    const int cycles = number_under(line, cycles_at, cycles_head.size());
+    if (bytes < 0 || cycles < 0) continue;
+    const int opcode = std::stoi(line.substr(code_at, 2), nullptr, 16);
+    ++rows;
+    SCOPED_TRACE(file + ": " + console::cp866_to_utf8(line));
+    const int row = lookup_code(opcode);
+    if (row == -1) {
+      ADD_FAILURE() << "no such opcode";
+      continue;
+    }
+    EXPECT_EQ(row_length(row), bytes) << "bytes";
+    EXPECT_EQ(measured_cycles(opcode), static_cast<uint64_t>(cycles)) << "cycles";
+  }
+  return rows;
+}
+
+TEST(HelpTexts, BytesAndCyclesOfTheGroupPagesAreTheSimulators) {
+  for (const char* file : {"MOV.TXT", "MAT.TXT", "LOG.TXT", "PER.TXT", "DOP.TXT"}) {
+    SCOPED_TRACE(file);
+    const std::string text = console::utf8_to_cp866(read_file(source_of(file)));
+    EXPECT_GE(check_table_rows(text, file), 4) << "the check found too little to check";
+  }
+  // The check itself catches a wrong length and a wrong time.
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    check_table_rows(console::utf8_to_cp866(" Команда  Код  Байт Такты\n"
+                                            " NOP      00    1    4\n"
+                                            " MVI B    06    1    7\n"
+                                            " CALL     CD    3   11\n"),
+                     "fixture");
+  }
+  EXPECT_EQ(failures.size(), 2);
 }
 
 // ---- the converter ------------------------------------------------------------------

@@ -164,6 +164,8 @@ TEST_F(MenuTest, MarkerMovesAndWrapsInEveryMenu) {
     int last = c.request == 310 ? 13 : 15;
     EXPECT_EQ(marker_row(9, last), c.row);
     EXPECT_EQ(cursor_shape(), _NOCURSOR);
+    EXPECT_EQ(sc.attr(50, c.row) >> 4, 7) << "the marker starts at column 51";
+    EXPECT_EQ(sc.attr(54, c.row) >> 4, 7) << "the marker ends at column 53";
     // The marker leaves light grey cells behind, the entry's own text around it.
     for (int y = 9; y <= last; ++y) {
       if (y != c.row) {
@@ -198,6 +200,39 @@ TEST_F(MenuTest, MenusShowTheirFilesInTheirAreas) {
     EXPECT_EQ(sc.attr(c.right, c.grey_bottom) >> 4, 7);
     EXPECT_NE(sc.attr(c.right + 1, 6) >> 4, 7) << "cleared past the area";
     EXPECT_NE(sc.attr(47, c.grey_bottom + 1) >> 4, 7) << "cleared below the area";
+  }
+}
+
+TEST_F(MenuTest, TextWindowsReachPastTheClearedAreas) {
+  // Text runs on below a menu's grey area and to columns 79-80 and rows
+  // 24-25 beside and below a page's, without scrolling its first line away.
+  std::string page = std::string(76, 'a') + "yz";  // wraps at column 80
+  for (int row = 4; row <= 24; ++row) page += "row" + std::to_string(row) + "\r\n";
+  write_file("MOV.TXT", page + "row25");
+  write_file("MENU.TXT", menu_text("MENU") + "extra 11\r\nextra 12\r\n");
+  write_file("SHMENUW.TXT", menu_text("SHMENUW") + "extra 12\r\n");
+  struct Case {
+    int (*routine)(int);
+    int request;
+    Keys keys;
+    int row;
+    std::string text;  // from column 47 of the menu, column 3 of the page
+    int first_row;
+    std::string first;
+  };
+  const std::vector<Case> cases = {
+      {menu, 310, {}, 17, "extra 12", 6, "MENU line 1"},
+      {menuw, 315, {}, 17, "extra 12", 6, "SHMENUW line 1"},
+      {menu, 310, {F(1)}, 25, "row25", 3, std::string(76, 'a') + "yz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    sc.hb = console::HeadlessBackend{};
+    fill_screen();
+    ASSERT_FALSE(run(c.routine, c.request, c.keys));
+    const int left = c.first_row == 3 ? 3 : 47;
+    EXPECT_EQ(sc.text(c.row, left, left + static_cast<int>(c.text.size()) - 1), c.text);
+    EXPECT_EQ(sc.text(c.first_row, left, left + static_cast<int>(c.first.size()) - 1), c.first);
   }
 }
 
