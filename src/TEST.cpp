@@ -359,6 +359,7 @@ const char* const kNoSuchCode = "                                    Таког�
 const char* const kDuplicateLabel = "   Метка %s есть по адpесу %04x"_cp;
 const char* const kNoRoomComment = " Нет места комментаpию"_cp;
 const char* const kNoRoomLabel = " Нет места для метки"_cp;
+const char* const kNoRoomLine = " Нет места для стpоки"_cp;
 
 // Where the loop goes next.
 enum class Step {
@@ -766,11 +767,19 @@ Step label_field() {
 
 // ---- the next-line rule and navigation ----
 
+// The last line slot is taken: the cursor stays on it and no operand line
+// is due any more.
+Step no_room_for_a_line() {
+  ed.nb = ed.nbn = ed.l = 0;
+  capacity_message(kNoRoomLine);
+  return Step::Mnemonic;
+}
+
 Step next_line() {
   if (ed.i < ed.imax && ed.nbn == 0) return Step::Mnemonic;
   paint_field_normal();
   if (ed.i == ed.imax + 1) ed.imax = ed.i;
-  if (ed.i + 1 > maxi) return Step::End;
+  if (ed.i + 1 > maxi) return no_room_for_a_line();
   ++ed.i;
   if (++ed.y == 25) {
     mov_up();
@@ -817,7 +826,7 @@ Step navigate(int key) {
         }
         return Step::Mnemonic;
       }
-      if (ed.i + 1 > maxi) return Step::End;
+      if (ed.i + 1 > maxi) return no_room_for_a_line();
       ++ed.i;
       if (ed.y < kListBottom) ++ed.y;
       else mov_up();

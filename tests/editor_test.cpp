@@ -641,13 +641,37 @@ TEST(Editor, KeysWithoutACommandDoNothingHarmful) {
   EXPECT_EQ(ed().imax, 2);
 }
 
-TEST(Editor, EndsPastTheLastLineSlot) {
-  Scenario s;
-  start(s);
-  nops(s, kLines);
-  EXPECT_TRUE(s.run());
-  EXPECT_EQ(ed().imax, maxi);
-  EXPECT_EQ(numb[maxi].number, static_cast<uint16_t>(0x800 + maxi));
+// Every line slot taken: confirming the last line, Down on it, or an
+// instruction whose operands would need more lines, keeps the cursor on it
+// with a message; the program goes on.
+TEST(Editor, NoLinePastTheLastLineSlot) {
+  struct Case {
+    const char* name;
+    std::function<void(Scenario&)> then;  // on line 8190, the last slot
+    int code;                             // its code byte afterwards
+  };
+  const Case cases[] = {
+      {"confirm", [](Scenario& s) { s.enter(); }, 0x00},
+      {"Down", [](Scenario& s) { s.ext(sc::Down); }, 0x00},
+      {"repeat", [](Scenario& s) {}, 0x00},
+      {"operands due", [](Scenario& s) { s.type("jmp").enter(); }, 0xC3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    start(s);
+    nops(s, kLines);  // the last Enter repeats onto line 8190 and meets the end
+    c.then(s);
+    EXPECT_FALSE(s.run());
+    EXPECT_EQ(ed().imax, maxi);
+    EXPECT_EQ(ed().i, maxi);
+    EXPECT_EQ(ed().nbn, 0);
+    EXPECT_EQ(code(maxi), c.code);
+    EXPECT_EQ(numb[maxi].number, static_cast<uint16_t>(0x800 + maxi));
+    EXPECT_EQ(rtrim(s.text(ed().y, 59, 80)), " Нет места для стpоки");
+    EXPECT_EQ(s.attr(26, ed().y), 127);  // its mnemonic field open again
+    EXPECT_GE(beeps(s, 50), 2);  // the start screen's key, then the refusal
+  }
 }
 
 // ---- open and save ----
