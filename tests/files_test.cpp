@@ -191,6 +191,24 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ProgramRoundTrip,
                                            RoundTripCase{"FullStore", 8190, 2499, 199}),
                          [](const auto& pi) { return std::string(pi.param.name); });
 
+// Through the editor: F2 at the start screen opens a 256-line program, whose
+// last index is what a cancelled open once returned.
+TEST(ProgramFileLayout, EditorOpensAProgramOf256Lines) {
+  TempDir tmp;
+  Scenario s;
+  fill_store(255, 3, 2);
+  s.type("BIG").enter().key(' ');
+  save(s, 255, 3, 2);
+  wipe_store();
+  Scenario editor;
+  editor.f(2).enter();
+  editor.run();
+  EXPECT_EQ(editor_state().imax, 255);
+  EXPECT_EQ(editor_state().cn, 3);
+  EXPECT_EQ(numb[255].number, 0x0800 + 255);
+  EXPECT_EQ(editor.text(24, 10, 13), "0816");  // the listing, not a start-address prompt
+}
+
 TEST(ProgramFileLayout, EmptyProgramWritesTheHeaderAndOpensEmpty) {
   TempDir tmp;
   Scenario s;
