@@ -505,6 +505,7 @@ class Run {
       list_cleared_ = fast();
       list_dirty_ = true;
       y_ = 2;
+      pin_row_ = -1;
     } else {
       ++y_;
     }
@@ -562,8 +563,11 @@ class Run {
   int* par_;
   Machine& m_;
 
-  int i_ = 0, y_ = 2;      // current line and its row
+  int i_ = 0;              // current line
   int avt_ = 0, yck_ = 0;  // automatic run on; accelerated display chosen
+  // Not beside i_: a step copies both into the pin, and one wide load of two
+  // fields just written one by one stalls every instruction.
+  int y_ = 2;              // row of the current line
   int num1_ = 0;           // start address
 
   // Address lookup by arithmetic when the lines' addresses have no gaps.
@@ -575,6 +579,10 @@ class Run {
   bool list_cleared_ = false;   // the listing window is blank (accelerated page turn)
   bool list_dirty_ = false;
   int hl_line_ = -1, hl_row_ = -1;  // the row shown highlighted; -1 none
+  // While an instruction executes, its dialogs and messages show its own row
+  // highlighted, not the operand row it has moved to; -1 after a page turn.
+  bool pinned_ = false;
+  int pin_line_ = -1, pin_row_ = -1;
   int panel_first_ = -1;        // address in the RAM panel's first row; -1 blank
   bool panel_dirty_ = false;
   std::chrono::steady_clock::time_point last_flush_{};
@@ -669,12 +677,15 @@ void Run::flush() {
     list_dirty_ = false;
     hl_line_ = hl_row_ = -1;
   }
-  const bool valid = i_ >= 0 && i_ <= imax_ && y_ >= 2 && y_ <= 24;
+  const int line = pinned_ ? pin_line_ : i_;
+  const int row = pinned_ ? pin_row_ : y_;
+  const bool line_valid = line >= 0 && line <= imax_;
   if (fast()) {
-    if (valid) put_hex(10, 2, read_cell(10, 2).attr, numb_[i_].number, 4);
+    if (line_valid) put_hex(10, 2, read_cell(10, 2).attr, numb_[line].number, 4);
   } else {
-    const int want_line = valid ? i_ : -1;
-    const int want_row = valid ? y_ : -1;
+    const bool valid = line_valid && row >= 2 && row <= 24;
+    const int want_line = valid ? line : -1;
+    const int want_row = valid ? row : -1;
     if (want_line != hl_line_ || want_row != hl_row_) {
       if (hl_row_ >= 0) highlight(hl_line_, hl_row_, kBlue);
       if (want_row >= 0) highlight(want_line, want_row, undir);
@@ -776,6 +787,7 @@ void Run::start_panels() {
   list_cleared_ = false;
   list_top_ = i_;
   hl_line_ = hl_row_ = -1;
+  pinned_ = false;
   m_.stop = {-1, -1, -1, -1};
   fill(59, 80, 9, undir);
   put_text(59, 9, undir, "      Адpес останова"_cp);
@@ -853,7 +865,8 @@ int Run::leave() {
 }
 
 int Run::end_of_program() {
-  flush();
+  flush();  // a transfer out of the program leaves its own row highlighted
+  pinned_ = false;
   soun_d(100);
   SavedArea area(37, 11, 80, 11);
   fill(37, 80, 11, kBlinkWhite);
@@ -977,6 +990,9 @@ void Run::key_during_run() {
 }
 
 Run::Next Run::step() {
+  pinned_ = true;
+  pin_line_ = i_;
+  pin_row_ = y_;
   const int com = numb_[i_].mcod & 0xFF;
   int* r = m_.ron.data();
   int* f = m_.pris.data();
@@ -1111,6 +1127,7 @@ Run::Next Run::step() {
     case 1:
       break;
     case 0:
+      pinned_ = false;
       keyboard_check();
       return Next::Top;
     case -1:
@@ -1121,12 +1138,14 @@ Run::Next Run::step() {
     default:
       switch (com) {
         case 0xE9: {                   // PCHL
+          m_.numozy = static_cast<uint16_t>(hl());
           if (transfer(hl(), 10) < 0) {
             flush();
             read_key();
             i_ = imax_;
             return Next::End;
           }
+          pinned_ = false;
           return Next::Top;
         }
         case 0xF9:                     // SPHL
@@ -1142,6 +1161,7 @@ Run::Next Run::step() {
           t = 4;
           break;
         case 0x76:                     // HLT: the line is not left
+          pinned_ = false;
           --m_.steps;
           if (fast()) draw_listing_from_current();
           avt_ = 0;
@@ -1154,6 +1174,7 @@ Run::Next Run::step() {
           break;
       }
   }
+  pinned_ = false;
   m_.cycles += t;
   skip();
   if (i_ > imax_) return Next::End;

@@ -208,6 +208,39 @@ TEST(Step, HaltClearsTheAcceleratedChoice) {
   EXPECT_EQ(sim_state().cycles, 26u);
 }
 
+// A dialog or message of an instruction shows the instruction's own row
+// highlighted, not the operand row the step has reached.
+TEST(Step, InstructionRowStaysHighlightedUnderItsDialog) {
+  struct Case {
+    const char* name;
+    std::vector<int> code;  // from 0800: a NOP, then the instruction on row 3
+    int keys;               // extended keys after the second F2
+    const char* shown;      // text on screen while the script waits
+  };
+  const Case cases[] = {
+      {"IN dialog", {0x00, 0xDB, 0x07, 0x76}, 0, "Измените"},
+      {"write outside the RAM", {0x00, 0x32, 0x00, 0x09, 0x76}, 0, "за гpаницей ОЗУ"},
+      {"jump out of the program, end", {0x00, 0xC3, 0x00, 0x09, 0x76}, 2, "Конец пpогpаммы"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    const int imax = load(c.code);
+    answer_start(s);
+    s.f(2).f(2);
+    for (int k = 0; k < c.keys; ++k) s.f(4);
+    EXPECT_FALSE(simulate(s, imax).returned);
+    bool shown = false;
+    for (int row = 11; row <= 25; ++row) shown = shown || contains(s.text(row), c.shown);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(s.attr(10, 3), undir);
+    EXPECT_EQ(s.text(3, 10, 13), "0801");
+    EXPECT_EQ(s.attr(10, 4), dir);
+    EXPECT_EQ(s.attr(10, 2), dir);
+    EXPECT_EQ(s.text(2, 10, 13), "0800");
+  }
+}
+
 // The initial time is converted to cycles once; steps add to it exactly.
 TEST(Step, InitialTime) {
   Scenario s;
@@ -452,6 +485,14 @@ TEST(Ports, TwentiethPortIsRefused) {
   ASSERT_TRUE(simulate(s, imax).returned);
   EXPECT_EQ(sim_state().out_port[0], 19);
   EXPECT_EQ(sim_state().steps, 20u);
+
+  Scenario s2;  // without a key the message waits
+  load(code);
+  answer_start(s2);
+  s2.f(5);
+  EXPECT_FALSE(simulate(s2, imax, 0, 1000).returned);
+  EXPECT_EQ(sim_state().steps, 19u);
+  EXPECT_TRUE(contains(s2.text(11, 45, 80), "Не более 19 поpтов"));
 }
 
 TEST(UnknownCode, MessageThenPassedOver) {
