@@ -540,9 +540,14 @@ class Run {
   Next step();
   bool stops_here() const;
   // After a step of the automatic run: an ordinary key stops it, an extended
-  // key is dropped. Stepping leaves keys typed ahead for the command wait.
+  // key is dropped. Stepping leaves keys typed ahead for the command wait,
+  // but not the key that closed a message of the step: that is no command.
   void keyboard_check() {
-    if (avt_ == 0) return;
+    if (avt_ == 0) {
+      if (key_kept_ && kbhit()) key_during_run();
+      key_kept_ = false;
+      return;
+    }
     flush_now_and_then();
     if (kbhit()) key_during_run();
   }
@@ -583,6 +588,7 @@ class Run {
   // highlighted, not the operand row it has moved to; -1 after a page turn.
   bool pinned_ = false;
   int pin_line_ = -1, pin_row_ = -1;
+  bool key_kept_ = false;       // a message of this step left its closing key
   int panel_first_ = -1;        // address in the RAM panel's first row; -1 blank
   bool panel_dirty_ = false;
   std::chrono::steady_clock::time_point last_flush_{};
@@ -621,6 +627,7 @@ int Run::read(int address) {
   int v = find(1, numb_, text_, met_, 0, imax_, cn_, mn_, scratch, y_, buf_t, a, 1);
   if (v == -1) {
     wait_key_kept();
+    key_kept_ = true;
     fill(60, 80, 11, kGrey);
     v = 0xFF;
   }
@@ -637,6 +644,7 @@ void Run::write(int address, int value) {
   }
   flush();
   osyi(a, m_.ozy.data(), m_.maxozy, m_.minozy, value, avt_, yck_);
+  key_kept_ = true;
 }
 
 inline int Run::transfer(int address, int cycles) {
@@ -788,6 +796,7 @@ void Run::start_panels() {
   list_top_ = i_;
   hl_line_ = hl_row_ = -1;
   pinned_ = false;
+  key_kept_ = false;
   m_.stop = {-1, -1, -1, -1};
   fill(59, 80, 9, undir);
   put_text(59, 9, undir, "      Адpес останова"_cp);
@@ -867,6 +876,7 @@ int Run::leave() {
 int Run::end_of_program() {
   flush();  // a transfer out of the program leaves its own row highlighted
   pinned_ = false;
+  key_kept_ = false;  // the question below takes it
   soun_d(100);
   SavedArea area(37, 11, 80, 11);
   fill(37, 80, 11, kBlinkWhite);
@@ -983,6 +993,7 @@ void Run::menu_action(int answer) {
 }
 
 void Run::key_during_run() {
+  key_kept_ = false;
   const int key = read_key();
   if (key >= 256) return;  // extended keys do not stop the run
   if (yck_ == 1) draw_listing_from_current();
@@ -1075,6 +1086,7 @@ Run::Next Run::step() {
       flush();
       if (j < 0) {
         ports_full_message();
+        key_kept_ = true;
       } else {
         m_.out_port[j + 1] = r[R_A];
         print_porto(m_.out_port.data(), j, 0);
@@ -1088,6 +1100,7 @@ Run::Next Run::step() {
       flush();
       if (j < 0) {
         ports_full_message();
+        key_kept_ = true;
       } else {
         const int answer = inportvv(m_.in_port.data(), j);
         r[R_A] = m_.in_port[j + 1] & 0xFF;
@@ -1170,6 +1183,7 @@ Run::Next Run::step() {
         default:
           flush();
           message_until_key(45, 66, kBlack, "Непонятная команда."_cp);
+          key_kept_ = true;
           t = 0;
           break;
       }

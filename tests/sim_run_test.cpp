@@ -241,6 +241,41 @@ TEST(Step, InstructionRowStaysHighlightedUnderItsDialog) {
   }
 }
 
+// Stepping, the key that closes a message of the step is taken by the step
+// and commands nothing; keys typed ahead of a plain step stay commands.
+TEST(Step, KeyClosingAMessageIsNoCommand) {
+  struct Case {
+    const char* name;
+    std::vector<int> code;  // the step's instruction, then MVI A,03 on line `next`
+    int next;
+  };
+  const Case cases[] = {
+      {"unknown code", {0x08, 0x3E, 0x03, 0x76}, 1},
+      {"write outside the RAM", {0x32, 0x00, 0x09, 0x3E, 0x03, 0x76}, 3},
+      {"read outside RAM and program", {0x3A, 0x00, 0x07, 0x3E, 0x03, 0x76}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    const int imax = load(c.code);
+    answer_start(s);
+    s.f(2).f(2).f(7);  // the second F2 closes the message
+    Outcome r = simulate(s, imax);
+    ASSERT_TRUE(r.returned);
+    EXPECT_EQ(r.par[0], c.next);
+    EXPECT_EQ(sim_state().ron[R_A], c.code[0] == 0x3A ? 0xFF : 0);
+  }
+
+  Scenario s;  // a plain step leaves the next F2 for the command wait
+  const int imax = load({0x00, 0x3E, 0x03, 0x76});
+  answer_start(s);
+  s.f(2).f(2).f(7);
+  Outcome r = simulate(s, imax);
+  ASSERT_TRUE(r.returned);
+  EXPECT_EQ(r.par[0], 3);
+  EXPECT_EQ(sim_state().ron[R_A], 3);
+}
+
 // The initial time is converted to cycles once; steps add to it exactly.
 TEST(Step, InitialTime) {
   Scenario s;
