@@ -26,8 +26,8 @@ bool editor_scan(int scan) {
   return !(s7 >= sc::F1 && s7 <= sc::F8) && s7 != 69 && s7 != 70;
 }
 
-void random_script(Scenario& s, uint32_t seed, int count) {
-  std::mt19937 rng(seed);
+void random_script(Scenario& s, uint32_t stream, int count) {
+  std::mt19937 rng(stream);
   auto pick = [&](uint32_t n) { return static_cast<int>(rng() % n); };
   constexpr int kNavigation[] = {sc::Up, sc::Down, sc::Left, sc::Right, sc::PgUp, sc::PgDn};
   constexpr int kAlt[] = {sc::AltN, sc::AltK, sc::AltC, sc::AltP, sc::AltW, sc::AltR, sc::AltH, sc::AltQ, sc::AltZ};
@@ -130,6 +130,6 @@ TEST_P(RandomKeys, StoreInvariantsHold) {
   EXPECT_GT(editor_state().imax, 50);  // the keys went deep enough to mean something
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomKeys, testing::Values(8080u, 1975u, 4242u));
+INSTANTIATE_TEST_SUITE_P(Streams, RandomKeys, testing::Values(8080u, 1975u, 4242u));
 
 }  // namespace
