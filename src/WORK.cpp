@@ -10,9 +10,11 @@
 // more than the instructions themselves.
 #include "WORK.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string_view>
 
@@ -529,6 +531,8 @@ class Run {
   void sync_panel() { panel_first_ = read_hex_cells(66, 14, 4); panel_dirty_ = false; }
   void blank_panel();
   void highlight(int line, int row, int attr);
+  void turn_page(bool down);
+  void back_to_current_page();
 
   int ask_start();
   void ask_ram();
@@ -593,6 +597,18 @@ class Run {
   bool panel_dirty_ = false;
   std::chrono::steady_clock::time_point last_flush_{};
   unsigned polls_ = 0;          // keyboard polls; the clock is read on every eighth
+
+  // While PgDn or PgUp shows another page (`page` = 3), the listing window
+  // and the state behind it as they were on the current line's page; i_ and
+  // y_ meanwhile hold the last line shown and its row.
+  struct CurrentPage {
+    SavedArea window;                // bufpg
+    int line, row;                   // buf3[0], buf3[3]
+    int hl_line, hl_row;
+    int list_top;
+    bool list_cleared;
+  };
+  std::optional<CurrentPage> paged_;  // empty: `page` = 0
 };
 
 inline int Run::line_of(int address) {
@@ -691,7 +707,7 @@ void Run::flush() {
   if (fast()) {
     if (line_valid) put_hex(10, 2, read_cell(10, 2).attr, numb_[line].number, 4);
   } else {
-    const bool valid = line_valid && row >= 2 && row <= 24;
+    const bool valid = line_valid && row >= 2 && row <= 24 && !paged_;
     const int want_line = valid ? line : -1;
     const int want_row = valid ? row : -1;
     if (want_line != hl_line_ || want_row != hl_row_) {
@@ -707,6 +723,46 @@ void Run::flush() {
     printozy(panel_first_, m_.ozy.data(), m_.minozy, m_.maxozy, 1);
     panel_dirty_ = false;
   }
+}
+
+// PgDn, PgUp: the page after or before the one shown; the current page is
+// kept to come back before the next step.
+void Run::turn_page(bool down) {
+  const int top = i_ - y_ + 2;
+  const int bottom = i_ - y_ + 24;
+  if (down ? bottom >= imax_ : top <= 0) {
+    soun_d(20);
+    return;
+  }
+  if (!paged_) {
+    flush();
+    paged_.emplace(CurrentPage{{1, 2, 57, 24}, i_, y_, hl_line_, hl_row_, list_top_, list_cleared_});
+  }
+  const int first = down ? bottom + 1 : std::max(0, top - 23);
+  const int last = std::min(first + 22, imax_);
+  list_top_ = first;
+  list_cleared_ = false;
+  list_dirty_ = true;
+  i_ = last;
+  y_ = 2 + last - first;
+  if (paged_->line >= first && paged_->line <= last) {
+    i_ = paged_->line;
+    y_ = 2 + i_ - first;
+    paged_.reset();
+  }
+}
+
+void Run::back_to_current_page() {
+  if (!paged_) return;
+  paged_->window.restore();
+  i_ = paged_->line;
+  y_ = paged_->row;
+  hl_line_ = paged_->hl_line;
+  hl_row_ = paged_->hl_row;
+  list_top_ = paged_->list_top;
+  list_cleared_ = paged_->list_cleared;
+  list_dirty_ = false;
+  paged_.reset();
 }
 
 void Run::blank_panel() {
@@ -797,6 +853,7 @@ void Run::start_panels() {
   hl_line_ = hl_row_ = -1;
   pinned_ = false;
   key_kept_ = false;
+  paged_.reset();
   m_.stop = {-1, -1, -1, -1};
   fill(59, 80, 9, undir);
   put_text(59, 9, undir, "      Адpес останова"_cp);
@@ -1216,7 +1273,9 @@ int Run::loop() {
       registr(m_.SP, m_.ron.data(), m_.pris.data());
       next = Next::Top;
     }
-    if (next == Next::Top && stops_here()) {
+    // A stop belongs to the current line, not to the last line of a page
+    // that PgDn or PgUp shows.
+    if (next == Next::Top && !paged_ && stops_here()) {
       avt_ = 0;
       if (yck_ == 1) draw_listing_from_current();
     }
@@ -1249,12 +1308,14 @@ int Run::loop() {
         next = Next::Wait;
         break;
       case K_F5:
+        back_to_current_page();
         avt_ = 1;
         blank_panel();
         next = step();
         break;
       case K_PGDN:
       case K_PGUP:
+        turn_page(code == K_PGDN);
         next = Next::Wait;
         break;
       case K_F7:
@@ -1267,6 +1328,7 @@ int Run::loop() {
         next = Next::LoopTest;
         break;
       case K_F2:
+        back_to_current_page();
         next = step();
         break;
       default:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,153 @@ TEST(Step, InitialTime) {
   ASSERT_TRUE(simulate(s2, imax).returned);
   EXPECT_EQ(sim_state().cycles, 1'500'007u);
   EXPECT_EQ(s2.text(1, 65, 72), "1.500007");
+}
+
+// ---- paging the listing ------------------------------------------------------------
+
+// JMP 0805 puts the current line 5 on row 2 of a page that starts at line 5;
+// MVI A,05 stands there, and INR B fills the rest, up to line 59.
+int load_paging_program() {
+  std::vector<int> code = {0xC3, 0x05, 0x08, 0x00, 0x00, 0x3E, 0x05};
+  code.resize(60, 0x04);
+  return load(code);
+}
+
+// The listing window, text and attributes, row by row.
+std::vector<std::string> listing_window(const Scenario& s) {
+  std::vector<std::string> rows;
+  for (int y = 2; y <= 24; ++y) {
+    std::string row = s.text(y, 1, 57) + "|";
+    for (int x = 1; x <= 57; ++x) row += std::to_string(s.attr(x, y)) + " ";
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+int highlighted_rows(const Scenario& s) {
+  int n = 0;
+  for (int y = 2; y <= 24; ++y) n += s.attr(10, y) == undir;
+  return n;
+}
+
+long short_beeps(const Scenario& s) { return std::count(s.tones().begin(), s.tones().end(), console::Tone{1000, 20}); }
+
+TEST(Paging, PagesShownAndTheirEnds) {
+  long field_beeps;  // the start questions' fields end with the same tone
+  {
+    Scenario s;
+    const int imax = load_paging_program();
+    answer_start(s);
+    s.f(2).f(7);
+    ASSERT_TRUE(simulate(s, imax).returned);
+    field_beeps = short_beeps(s);
+  }
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    int top;        // line on row 2
+    int last_row;   // row of the last line shown
+    int current;    // row highlighted as the current line's, 0 none
+    bool beep;
+    int par0;       // F7 then hands back the last line shown, or the current line
+  };
+  const int dn = scan::PgDn, up = scan::PgUp;
+  const Case cases[] = {
+      {"next page", {dn}, 28, 24, 0, false, 50},
+      {"short last page", {dn, dn}, 51, 10, 0, false, 59},
+      {"PgDn on the last page", {dn, dn, dn}, 51, 10, 0, true, 59},
+      {"back to the current page", {dn, up}, 5, 24, 2, false, 5},
+      {"PgUp stops at line 0", {up}, 0, 24, 7, false, 5},
+      {"PgUp on the first page", {up, up}, 0, 24, 7, true, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    const int imax = load_paging_program();
+    answer_start(s);
+    s.f(2);
+    for (int k : c.keys) s.ext(k);
+    s.f(7);
+    Outcome r = simulate(s, imax);
+    ASSERT_TRUE(r.returned);
+    char top[8];
+    std::snprintf(top, sizeof top, "%04x", 0x0800 + c.top);
+    EXPECT_EQ(s.text(2, 10, 13), top);
+    EXPECT_NE(s.text(c.last_row, 10, 13), "    ");
+    if (c.last_row < 24) EXPECT_EQ(s.text(c.last_row + 1, 1, 57), std::string(57, ' '));
+    EXPECT_EQ(highlighted_rows(s), c.current ? 1 : 0);
+    if (c.current) {
+      EXPECT_EQ(s.attr(10, c.current), undir);
+      EXPECT_EQ(s.text(c.current, 10, 13), "0805");
+    }
+    EXPECT_EQ(short_beeps(s) - field_beeps, c.beep ? 1 : 0);
+    EXPECT_EQ(r.par[0], c.par0);
+    EXPECT_EQ(r.par[3], c.current ? c.current : c.last_row);
+    EXPECT_EQ(sim_state().cycles, 10u);
+  }
+}
+
+// The step after paging executes the saved current line, on its own page.
+TEST(Paging, StepAfterPagingRunsTheCurrentLine) {
+  std::vector<std::string> stepped;  // the window after the same step without paging
+  {
+    Scenario s;
+    const int imax = load_paging_program();
+    answer_start(s);
+    s.f(2).f(2);
+    ASSERT_FALSE(simulate(s, imax).returned);
+    stepped = listing_window(s);
+  }
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    int row;              // the next line's row after the step
+    bool window_restored; // else the page was drawn anew from line 0
+  };
+  const int dn = scan::PgDn, up = scan::PgUp;
+  const Case cases[] = {
+      {"from the next page", {dn}, 4, true},
+      {"after a beep on the last page", {dn, dn, dn}, 4, true},
+      {"from a page left and come back to", {dn, up, dn}, 4, true},
+      {"on the current page drawn from line 0", {up}, 9, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    const int imax = load_paging_program();
+    answer_start(s);
+    s.f(2);
+    for (int k : c.keys) s.ext(k);
+    s.f(2);
+    EXPECT_FALSE(simulate(s, imax).returned);
+    const Machine& m = sim_state();
+    EXPECT_EQ(m.ron[R_A], 5);
+    EXPECT_EQ(m.ron[R_B], 0);
+    EXPECT_EQ(m.cycles, 17u);
+    EXPECT_EQ(highlighted_rows(s), 1);
+    EXPECT_EQ(s.attr(10, c.row), undir);
+    EXPECT_EQ(s.text(c.row, 10, 13), "0807");
+    if (c.window_restored) EXPECT_EQ(listing_window(s), stepped);
+  }
+}
+
+TEST(Paging, AutomaticRunAfterPagingStartsFromTheCurrentLine) {
+  Scenario s;
+  const int imax = load_paging_program();
+  answer_start(s);
+  s.f(2);
+  s.f(6).f(1).type("0807").enter().enter().enter();  // stop before the first INR B
+  s.ext(scan::PgDn).ext(scan::PgDn).f(5);
+  hidden_f7(s);
+  Outcome r = simulate(s, imax);
+  ASSERT_TRUE(r.returned);
+  EXPECT_EQ(r.par[0], 7);
+  EXPECT_EQ(r.par[3], 4);
+  EXPECT_EQ(sim_state().ron[R_A], 5);
+  EXPECT_EQ(sim_state().steps, 2u);
+  EXPECT_EQ(s.text(2, 10, 13), "0805");
+  EXPECT_EQ(highlighted_rows(s), 1);
+  EXPECT_EQ(s.attr(10, 4), undir);
 }
 
 // ---- automatic run ----------------------------------------------------------------
