@@ -244,8 +244,11 @@ TEST(Data, LookupsAndWhatTheyPrint) {
       gotoxy(30, 8);
       r = data(c.text, c.a, c.b);
     });
-    if (c.row != -2) EXPECT_EQ(r, c.row) << c.text << " " << c.a;
-    else EXPECT_EQ(std::string(mcod[r]), "MVI A");
+    if (c.row != -2) {
+      EXPECT_EQ(r, c.row) << c.text << " " << c.a;
+    } else {
+      EXPECT_EQ(std::string(mcod[r]), "MVI A");
+    }
     EXPECT_EQ(rtrim(s.text(8, 30, 40)), c.printed) << c.text << " " << c.a;
   }
 }

@@ -373,7 +373,9 @@ TEST(Paging, PagesShownAndTheirEnds) {
     std::snprintf(top, sizeof top, "%04x", 0x0800 + c.top);
     EXPECT_EQ(s.text(2, 10, 13), top);
     EXPECT_NE(s.text(c.last_row, 10, 13), "    ");
-    if (c.last_row < 24) EXPECT_EQ(s.text(c.last_row + 1, 1, 57), std::string(57, ' '));
+    if (c.last_row < 24) {
+      EXPECT_EQ(s.text(c.last_row + 1, 1, 57), std::string(57, ' '));
+    }
     EXPECT_EQ(highlighted_rows(s), c.current ? 1 : 0);
     if (c.current) {
       EXPECT_EQ(s.attr(10, c.current), undir);
@@ -426,7 +428,9 @@ TEST(Paging, StepAfterPagingRunsTheCurrentLine) {
     EXPECT_EQ(highlighted_rows(s), 1);
     EXPECT_EQ(s.attr(10, c.row), undir);
     EXPECT_EQ(s.text(c.row, 10, 13), "0807");
-    if (c.window_restored) EXPECT_EQ(listing_window(s), stepped);
+    if (c.window_restored) {
+      EXPECT_EQ(listing_window(s), stepped);
+    }
   }
 }
 
