@@ -99,6 +99,16 @@ int move_marker(int y, int key, int last) {
   return y;
 }
 
+int choose(int& y, int last_row, int last_fkey) {
+  for (;;) {
+    const int key = read_key(y);
+    if (key == console::scan::Down || key == console::scan::Up)
+      y = move_marker(y, key, last_row);
+    else if (key == kEsc || (key >= console::scan::F1 && key <= last_fkey))
+      return key;
+  }
+}
+
 void open_menu(int right, int clear_bottom, const char* name, const char* failure,
                std::span<char> text) {
   window(kMenuLeft, kMenuTop, right, clear_bottom);
@@ -149,18 +159,11 @@ int help_menu() {
   for (;;) {
     helpfile::open_menu(kRight, 15, "MENU.TXT", "не могу откpыть файл "_cp, bufera);
     helpfile::marker(y, true);
-    int key;
-    for (;;) {
-      key = helpfile::read_key(y);
-      if (key == scan::Down || key == scan::Up) {
-        y = helpfile::move_marker(y, key, kHelpLastRow);
-      } else if (key == helpfile::kEsc) {
-        puttext(kLeft, kTop, kRight, 15, bufer);
-        _setcursortype(_SOLIDCURSOR);
-        return 0;
-      } else if (key >= scan::F1 && key <= scan::F5) {
-        break;
-      }
+    const int key = helpfile::choose(y, kHelpLastRow, scan::F5);
+    if (key == helpfile::kEsc) {
+      puttext(kLeft, kTop, kRight, 15, bufer);
+      _setcursortype(_SOLIDCURSOR);
+      return 0;
     }
     // The menu comes back with the marker on the entry just used, also
     // when it was chosen by its F-key rather than with Enter.
@@ -184,23 +187,13 @@ int command_menu() {
   helpfile::open_menu(kRight, 15, "SHMENU.TXT", "не могу откpыть файл SHMENU.TXT"_cp, bufera);
   int y = kFirstRow;
   helpfile::marker(y, true);
-  int answer = 0;
-  for (;;) {
-    int key = helpfile::read_key(y);
-    if (key == scan::Down || key == scan::Up) {
-      y = helpfile::move_marker(y, key, kCommandLastRow);
-    } else if (key >= scan::F1 && key <= scan::F5) {
-      answer = C_SAVE + (key - scan::F1);
-      break;
-    } else if (key == scan::F6 || key == scan::F7) {
-      puttext(kLeft, kTop, kRight, 16, bufer);
-      helpfile::page(key == scan::F6 ? "CPRAV.TXT" : "BLOK.TXT", bufera, buferb);
-      return 0;
-    } else if (key == helpfile::kEsc) {
-      break;
-    }
-  }
+  const int key = helpfile::choose(y, kCommandLastRow, scan::F7);
   puttext(kLeft, kTop, kRight, 16, bufer);
+  if (key == scan::F6 || key == scan::F7) {
+    helpfile::page(key == scan::F6 ? "CPRAV.TXT" : "BLOK.TXT", bufera, buferb);
+    return 0;
+  }
+  const int answer = key == helpfile::kEsc ? 0 : C_SAVE + (key - scan::F1);
   _setcursortype(_SOLIDCURSOR);
   return answer;
 }

@@ -49,6 +49,11 @@ void marker(int y, bool on);
 // wrapping at both ends. Returns the new row.
 int move_marker(int y, int key, int last);
 
+// Reads keys, moving the marker on Up and Down between rows 9 and last_row,
+// until an F-key from F1 to last_fkey (Enter counts as its row's) or Esc.
+// Returns that scan code or kEsc; y follows the marker.
+int choose(int& y, int last_row, int last_fkey);
+
 // Clears the menu area columns 47-right, rows 6-clear_bottom to light grey
 // and shows the menu file in the window 47-right, 6-25; when it cannot be
 // opened, failure is written there instead and the menu goes on without text.

@@ -26,26 +26,15 @@ int command_menu() {
                       buferaw);
   int y = kFirstRow;
   helpfile::marker(y, true);
-  int answer = 0;
-  for (;;) {
-    int key = helpfile::read_key(y);
-    if (key == scan::Down || key == scan::Up) {
-      y = helpfile::move_marker(y, key, kLastRow);
-    } else if (key >= scan::F1 && key <= scan::F5) {
-      answer = C_SAVE + (key - scan::F1);
-      break;
-    } else if (key == scan::F7) {
-      answer = C_MENU7;
-      break;
-    } else if (key == scan::F6) {
-      puttext(kLeft, kTop, kRight, kBottom, buferw);
-      helpfile::page("CPRAVW.TXT", buferaw, buferbw);
-      return 0;
-    } else if (key == helpfile::kEsc) {
-      break;
-    }
-  }
+  const int key = helpfile::choose(y, kLastRow, scan::F7);
   puttext(kLeft, kTop, kRight, kBottom, buferw);
+  if (key == scan::F6) {
+    helpfile::page("CPRAVW.TXT", buferaw, buferbw);
+    return 0;
+  }
+  int answer = 0;
+  if (key == scan::F7) answer = C_MENU7;
+  else if (key != helpfile::kEsc) answer = C_SAVE + (key - scan::F1);
   _setcursortype(_NOCURSOR);
   textbackground(kBlue);
   return answer;
