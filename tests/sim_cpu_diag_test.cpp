@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <iterator>
 #include <vector>
 
@@ -19,13 +22,24 @@ constexpr int kSuccess = 0x06B4;
 constexpr int kFailure = 0x06A0;
 constexpr int kLast = 0x06FF;
 
-std::vector<unsigned char> read_program() {
-  std::ifstream in(T8080_SOURCE_DIR "/../shared/cpu-tests/TST8080.COM", std::ios::binary);
+// The diagnostic is not part of the repository: T8080_CPU_DIAG names it, or
+// it sits in ../shared/cpu-tests/ beside the source tree.
+std::string program_path() {
+  if (const char* env = std::getenv("T8080_CPU_DIAG"); env && *env) return env;
+  return T8080_SOURCE_DIR "/../shared/cpu-tests/TST8080.COM";
+}
+
+std::vector<unsigned char> read_program(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(CpuDiagnostic, ReachesItsSuccessAddress) {
-  const std::vector<unsigned char> program = read_program();
+  const std::string path = program_path();
+  if (!std::filesystem::exists(path))
+    GTEST_SKIP() << "TST8080.COM not found at " << path
+                 << "; set T8080_CPU_DIAG to its path or put it in ../shared/cpu-tests/ beside the source tree";
+  const std::vector<unsigned char> program = read_program(path);
   ASSERT_EQ(program.size(), 1536u) << "TST8080.COM missing or damaged";
 
   Scenario s;
