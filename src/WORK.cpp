@@ -24,6 +24,7 @@
 #include "WORK1.h"
 #include "conio.h"
 #include "cp866.h"
+#include "keys.h"
 
 namespace {
 
@@ -543,19 +544,22 @@ class Run {
   enum class Next { LoopTest, Top, Wait, End };
   Next step();
   bool stops_here() const;
-  // After a step of the automatic run: an ordinary key stops it, an extended
-  // key is dropped. Stepping leaves keys typed ahead for the command wait,
-  // but not the key that closed a message of the step: that is no command.
-  void keyboard_check() {
+  // After a step of the automatic run: an ordinary key stops it, F3 raises
+  // an interrupt while interrupts are enabled, another extended key is
+  // dropped. Stepping leaves keys typed ahead for the command wait, but not
+  // the key that closed a message of the step: that is no command.
+  Next keyboard_check() {
     if (avt_ == 0) {
       if (key_kept_ && kbhit()) key_during_run();
       key_kept_ = false;
-      return;
+      return Next::Top;
     }
     flush_now_and_then();
-    if (kbhit()) key_during_run();
+    if (kbhit()) return key_during_run();
+    return Next::Top;
   }
-  void key_during_run();
+  Next key_during_run();
+  Next interrupt();
   int end_of_program();
   void choose_display();
   void ask_stops();
@@ -1049,12 +1053,59 @@ void Run::menu_action(int answer) {
   }
 }
 
-void Run::key_during_run() {
+Run::Next Run::key_during_run() {
   key_kept_ = false;
   const int key = read_key();
-  if (key >= 256) return;  // extended keys do not stop the run
+  if (key == 256 + console::scan::F3 && avt_ == 1 && m_.inta == 0) return interrupt();
+  if (key >= 256) return Next::Top;  // extended keys do not stop the run
   if (yck_ == 1) draw_listing_from_current();
   avt_ = 0;
+  return Next::Top;
+}
+
+// F3: the vector question. An accepted interrupt pushes the address of the
+// current line, the instruction that has not run yet, and disables further
+// interrupts, as the 8080 does when it acknowledges one. A vector that is
+// not four digits changes nothing: no instruction runs or is passed over.
+Run::Next Run::interrupt() {
+  back_to_current_page();
+  flush();
+  SavedArea area(45, 11, 80, 12);
+  fill_rect(45, 11, 80, 12, kBlack);
+  put_text(45, 11, kBlack, "Введите вектоp пpеpывания   "_cp);
+  window(1, 1, 80, 25);
+  textattr(kBlack);
+  gotoxy(71, 11);
+  _setcursortype(_SOLIDCURSOR);
+  const int ending = vvod(0, 4, buf);
+  _setcursortype(_NOCURSOR);
+  const int vector = ending == K_DONE ? read_t(0, 4, 71, 11) : -1;  // a blank cell reads -1
+  if (vector < 0) {
+    fill(45, 66, 11, kBlack);
+    put_text(45, 11, kBlack, "Непонятная команда."_cp);
+    wait_key_kept();
+    key_kept_ = true;
+    area.restore();
+    textattr(kBlue);
+    return Next::Top;
+  }
+  area.restore();
+  textattr(kBlue);
+  const int back = numb_[i_].number;
+  m_.SP = (m_.SP - 1) & 0xFFFF;
+  write(m_.SP, back >> 8);
+  m_.SP = (m_.SP - 1) & 0xFFFF;
+  write(m_.SP, back & 0xFF);
+  par_[4] = m_.SP;
+  m_.inta = 1;
+  if (transfer(vector, 17) < 0) {
+    flush();
+    read_key();
+    i_ = imax_;
+    return Next::End;
+  }
+  draw_listing_from_current();  // the vector's line at row 2, in either display
+  return Next::Top;
 }
 
 Run::Next Run::step() {
@@ -1198,8 +1249,7 @@ Run::Next Run::step() {
       break;
     case 0:
       pinned_ = false;
-      keyboard_check();
-      return Next::Top;
+      return keyboard_check();
     case -1:
       flush();
       read_key();
@@ -1249,8 +1299,7 @@ Run::Next Run::step() {
   m_.cycles += t;
   skip();
   if (i_ > imax_) return Next::End;
-  keyboard_check();
-  return Next::Top;
+  return keyboard_check();
 }
 
 bool Run::stops_here() const {
@@ -1330,6 +1379,10 @@ int Run::loop() {
       case K_F2:
         back_to_current_page();
         next = step();
+        break;
+      case K_F3:
+        next = interrupt();
+        if (next == Next::Top) next = keyboard_check();
         break;
       default:
         next = Next::LoopTest;
