@@ -4,9 +4,12 @@
 #include "FUNK.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "DATA.h"
+#include "conio.h"
 #include "cp866.h"
 
 // ---- the instruction table ---------------------------------------------------
@@ -171,8 +174,274 @@ int lookup_code(int code) {
 // Data and operand lines (rows above lmax2b) stand for one byte each.
 int row_length(int row) { return row >= lmin1b && row <= lmax1b ? 2 : row >= lmin2b && row <= lmax2b ? 3 : 1; }
 
-// ---- editing commands ----------------------------------------------------------
+// ---- editing commands: shared pieces ---------------------------------------------
 
-// Insert, delete, the assembly pass and the printout come later; until then
-// the listing is left as it is.
-int wr_rd(number*, comment*, met1*, int imax, int, int, int, int, int, int) { return imax; }
+namespace {
+
+constexpr int kRowLow = 248;
+constexpr int kLightGrey = 126;  // bars and boxes of the commands: yellow on light grey
+constexpr int kBrownBox = 110;   // the assembly pass's messages: yellow on brown
+
+int row_of(const number& line) { return line.mcod >> 8; }
+int code_of(const number& line) { return line.mcod & 0xFF; }
+void set_code(number& line, int code) {
+  line.mcod = static_cast<uint16_t>((line.mcod & 0xFF00) | (code & 0xFF));
+}
+void empty_line(number& line) { line.metka = line.mcod = line.ncomment = 0; }
+// Emptied entries keep their place in the table, recognised by their text:
+// an address of 0000 is a real one.
+bool label_in_use(const met1& e) { return e.vmetka[0] != '\0'; }
+
+void paint(int left, int top, int right, int bottom, int attr) {
+  window(left, top, right, bottom);
+  textattr(attr);
+  clrscr();
+}
+
+void wait_key() {
+  if (getch() == 0) getch();
+}
+
+// A screen rectangle kept to be put back when a dialog ends.
+class SavedRect {
+ public:
+  SavedRect(int left, int top, int right, int bottom)
+      : l_(left), t_(top), r_(right), b_(bottom), cells_(2 * (right - left + 1) * (bottom - top + 1)) {
+    gettext(l_, t_, r_, b_, cells_.data());
+  }
+  void restore() const { puttext(l_, t_, r_, b_, cells_.data()); }
+
+ private:
+  int l_, t_, r_, b_;
+  std::vector<char> cells_;
+};
+
+// ---- insert and delete ------------------------------------------------------------
+
+constexpr int kAskLeft = 40, kAskTop = 12, kAskRight = 78, kAskBottom = 14;
+constexpr int kYes1 = 'y', kYes2 = 164, kNo1 = 'n', kNo2 = 173;  // y, д, n, н
+
+const char* const kAskInsert = "Сколько команд вставить? n=  "_cp;
+const char* const kAskDelete = "Сколько команд удалить? n=  "_cp;
+const char* const kAskRelocate = "Изменять адpеса пеpеходов?"_cp;
+const char* const kYesNo = "  Да/Y      Нет/N"_cp;
+const char* const kFirstInsert = "Пеpвый пpоход-вставка"_cp;
+const char* const kFirstDelete = "Пеpвый пpоход-удаление"_cp;
+const char* const kSecondPass = " Втоpой пpоход        "_cp;
+const char* const kBadCount = " Невеpное число команд"_cp;
+const char* const kNoRoom = " Столько стpок не поместится"_cp;
+
+// The progress track, columns 30-70 of row 12: a light grey bar grows
+// from column 30 as the records of a pass are walked.
+class Progress {
+ public:
+  explicit Progress(bool shown) : shown_(shown) {}
+  void start(int work) {
+    if (!shown_) return;
+    g_ = 40, coll_ = work, dcoll_ = coll_ / g_, count_ = 0, end_ = kLeft;
+    paint(kLeft, kRow, kRight, kRow, 0);
+    bar();
+  }
+  void step() {
+    if (!shown_ || ++count_ < dcoll_) return;
+    if (g_ > 1) --g_;
+    coll_ -= count_;
+    count_ = 0;
+    dcoll_ = coll_ / g_;
+    if (end_ < kRight) ++end_;
+    bar();
+  }
+
+ private:
+  static constexpr int kLeft = 30, kRight = 70, kRow = 12;
+  void bar() const { paint(kLeft, kRow, end_, kRow, kLightGrey); }
+  bool shown_;
+  int g_ = 40;      // cells still to fill
+  int coll_ = 0;    // records still to walk
+  int dcoll_ = 0;   // records per cell
+  int count_ = 0;   // records since the bar last grew
+  int end_ = kLeft; // the bar's last column
+};
+
+void pass_title(int right, const char* title) {
+  paint(33, 11, right, 11, kLightGrey);
+  cputs(title);
+}
+
+// Jump and call targets above the change address move by delta. Targets
+// with an FF byte wait for the assembly pass and are left alone.
+void relocate(number* numb, int imax, unsigned change, int delta, bool shown) {
+  Progress progress(shown);
+  if (shown) {
+    pass_title(58, kSecondPass);
+    paint(30, 12, 80, 12, dir);
+    progress.start(imax + 1);
+  }
+  for (int j = 0; j <= imax; ++j) {
+    progress.step();
+    const int row = row_of(numb[j]);
+    if (row < lminp || row > lmaxp || j + 2 > imax) continue;
+    const int low = code_of(numb[j + 1]), high = code_of(numb[j + 2]);
+    if (low == 0xFF || high == 0xFF) continue;
+    const unsigned target = static_cast<unsigned>(high << 8 | low);
+    if (target <= change) continue;
+    const unsigned moved = (target + delta) & 0xFFFF;
+    set_code(numb[j + 1], moved & 0xFF);
+    set_code(numb[j + 2], moved >> 8);
+  }
+}
+
+// The count and relocation questions of F2 and F3 in the box at columns
+// 40-78, rows 12-14. False when the user gave up or the count was refused;
+// the box is then put back.
+bool ask_count(bool insert, int imax, int i, int y, const SavedRect& box, int& z, bool& relocate_on) {
+  if (insert) {
+    paint(kAskLeft, kAskTop, kAskRight, kAskBottom, kLightGrey);
+  } else {
+    window(kAskLeft, kAskTop, kAskRight, kAskBottom);
+    textbackground(1);
+  }
+  cputs(insert ? kAskInsert : kAskDelete);
+  z = 0;
+  const bool number_typed = scan_dec(4, z);
+  const char* refusal = nullptr;
+  if (!number_typed || z < 1) refusal = kBadCount;
+  else if (insert && z > maxi - imax) refusal = kNoRoom;
+  if (refusal) {
+    paint(kAskLeft, kAskTop, kAskRight, kAskBottom, kLightGrey);
+    cputs(refusal);
+    soun_d(50);
+    wait_key();
+    box.restore();
+    return false;
+  }
+  paint(kAskLeft, kAskTop, kAskRight, kAskBottom, insert ? kLightGrey : dir);
+  cputs(kAskRelocate);
+  gotoxy(50 - kAskLeft + 1, 13 - kAskTop + 1);
+  cputs(kYesNo);
+  _setcursortype(_NOCURSOR);
+  for (;;) {
+    const int c = getch();
+    if (c == 0) {
+      getch();
+      continue;
+    }
+    if (c == K_ESC) {
+      _setcursortype(_SOLIDCURSOR);
+      box.restore();
+      return false;
+    }
+    if (c == kYes1 || c == kYes2 || c == kNo1 || c == kNo2) {
+      relocate_on = c == kYes1 || c == kYes2;
+      break;
+    }
+  }
+  paint(52, kAskTop, kAskRight, kAskBottom, dir);
+  if (insert) {
+    paint(1, y, 50, y, dir);
+  } else {
+    paint(1, y, 80, y, dir);
+  }
+  pass_title(63, insert ? kFirstInsert : kFirstDelete);
+  return true;
+}
+
+}  // namespace
+
+int insert_lines(number* numb, met1* met, int imax, int i, int z, int mn, bool relocate_on, bool shown) {
+  if (z < 1 || imax + z > maxi || i < 0) return imax;
+  if (i > imax) {
+    // Appended after the last line; an empty program starts at its start address.
+    unsigned address = imax >= 0 ? numb[imax].number + 1u : numb[0].number;
+    for (int a = imax + 1; a <= imax + z; ++a, ++address) {
+      empty_line(numb[a]);
+      numb[a].number = static_cast<uint16_t>(address);
+    }
+    return imax + z;
+  }
+  const unsigned change = numb[i].number;
+  Progress progress(shown);
+  progress.start(imax - i);
+  for (int a = imax; a >= i; --a) {
+    numb[a + z] = numb[a];
+    numb[a + z].number = static_cast<uint16_t>(numb[a].number + z);
+    progress.step();
+  }
+  imax += z;
+  for (int a = 0; a < z; ++a) {
+    empty_line(numb[i + a]);
+    numb[i + a].number = static_cast<uint16_t>(change + a);
+  }
+  for (int e = 1; e <= mn && e < kLabels; ++e)
+    if (label_in_use(met[e]) && met[e].nmet >= change) met[e].nmet = static_cast<uint16_t>(met[e].nmet + z);
+  if (relocate_on) relocate(numb, imax, change, z, shown);
+  return imax;
+}
+
+int delete_lines(number* numb, met1* met, int imax, int i, int z, int mn, bool relocate_on, bool shown) {
+  if (z < 1 || i < 0 || i > imax) return imax;
+  const unsigned change = numb[i].number;
+  Progress progress(shown);
+  progress.start(imax);
+  if (i + z - 1 < imax) {
+    for (int a = i; a <= imax - z; ++a) {
+      const uint16_t address = numb[a].number;
+      numb[a] = numb[a + z];
+      numb[a].number = address;
+      progress.step();
+    }
+    for (int a = imax - z + 1; a <= imax; ++a) empty_line(numb[a]);
+    imax -= z;
+  } else {
+    for (int a = i; a <= imax; ++a) empty_line(numb[a]);
+    imax = i;
+  }
+  for (int e = 1; e <= mn && e < kLabels; ++e) {
+    if (!label_in_use(met[e])) continue;
+    const unsigned address = met[e].nmet;
+    if (address >= change && address < change + z) {
+      std::memset(met[e].vmetka, 0, 6);
+      met[e].nmet = 0;
+    } else if (address >= change + z) {
+      met[e].nmet = static_cast<uint16_t>(address - z);
+    }
+  }
+  if (shown) paint(1, 2, 80, 24, dir);
+  if (relocate_on) relocate(numb, imax, change, -z, shown);
+  return imax;
+}
+
+namespace {
+
+int insert_or_delete(number* numb, met1* met, int imax, int i, int y, int mn, int f, bool insert) {
+  if (f > 0)
+    return insert ? insert_lines(numb, met, imax, i, f + 1, mn, true, false)
+                  : delete_lines(numb, met, imax, i, f + 1, mn, true, false);
+  if (i > imax) {
+    soun_d(20);
+    return imax;
+  }
+  const SavedRect box(kAskLeft, kAskTop, kAskRight, kAskBottom);
+  int z = 0;
+  bool relocate_on = false;
+  if (!ask_count(insert, imax, i, y, box, z, relocate_on)) {
+    window(1, 1, 80, 25);
+    return imax;
+  }
+  imax = insert ? insert_lines(numb, met, imax, i, z, mn, relocate_on, true)
+                : delete_lines(numb, met, imax, i, z, mn, relocate_on, true);
+  _setcursortype(_SOLIDCURSOR);
+  box.restore();
+  window(1, 1, 80, 25);
+  return imax;
+}
+
+}  // namespace
+
+int wr_rd(number* numb, comment* text, met1* met, int imax, int i, int n, int y, int cn, int mn, int f) {
+  switch (n) {
+    case K_F2: return insert_or_delete(numb, met, imax, i, y, mn, f, true);
+    case K_F3: return insert_or_delete(numb, met, imax, i, y, mn, f, false);
+    default: return imax;
+  }
+}

@@ -1,0 +1,340 @@
+// The editing commands on the headless backend: insert and delete with the
+// relocation of jump targets, the assembly pass, the block commands and the
+// printed listing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DATA.h"
+#include "FUNK.h"
+#include "scenario.h"
+
+namespace {
+
+namespace sc = console::scan;
+
+constexpr int NOP = 192, MVI_A = 201, LXI_HL = 221, JMP = 243, CALL = 244, JNZ = 227;
+constexpr int DATA = 246, LOW = 248, HIGH = 249;
+
+// One line of a test program: table row, code byte, and optionally a label
+// and a comment.
+struct L {
+  int row;
+  int code;
+  const char* label = nullptr;
+  const char* comment = nullptr;
+};
+
+// The store as the editor would hold it; labels and comments are allocated
+// in line order.
+struct Program {
+  int imax = -1, cn = 0, mn = 0;
+  Program(unsigned start, const std::vector<L>& lines) {
+    for (const L& l : lines) {
+      number& line = numb[++imax];
+      line.number = static_cast<uint16_t>(start + imax);
+      line.mcod = static_cast<uint16_t>(l.row << 8 | l.code);
+      if (l.label) {
+        line.metka = static_cast<int16_t>(++mn);
+        std::strncpy(met[mn].vmetka, l.label, 6);
+        met[mn].nmet = line.number;
+      }
+      if (l.comment) {
+        line.ncomment = static_cast<int16_t>(++cn);
+        std::snprintf(::text[cn].comm, sizeof ::text[cn].comm, "%-24s", l.comment);
+      }
+    }
+  }
+};
+
+// A jump and its two operand lines.
+std::vector<L> jump(int row, unsigned target, const char* label = nullptr, const char* name = nullptr) {
+  return {{row, cod[row], label}, {LOW, static_cast<int>(target & 0xFF), nullptr, name},
+          {HIGH, static_cast<int>(target >> 8)}};
+}
+std::vector<L> operator+(std::vector<L> a, const std::vector<L>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+std::vector<L> nops(int n, const char* first_label = nullptr) {
+  std::vector<L> v(n, L{NOP, 0});
+  if (n > 0) v[0].label = first_label;
+  return v;
+}
+
+int row(int i) { return numb[i].mcod >> 8; }
+int code(int i) { return numb[i].mcod & 0xFF; }
+unsigned target_at(int j) { return code(j + 2) << 8 | code(j + 1); }
+const met1& label(int e) { return met[e]; }
+
+// The command as the editor calls it, inside a scenario; the keys must be
+// scripted before.
+int command(Scenario& s, const Program& p, int n, int i, int y = 10, int f = 0) {
+  int r = -99;
+  s.run([&] { r = wr_rd(numb, ::text, met, p.imax, i, n, y, p.cn, p.mn, f); });
+  return r;
+}
+
+// ---- insert and delete ----
+
+// 0100 JMP 0105, operands at 0101-0102, then NOP 0103 .. 0106 with a label on 0105.
+Program jump_program() { return Program(0x0100, jump(JMP, 0x0105) + nops(2) + nops(2, "L5")); }
+
+TEST(Insert, MovesLinesLabelsAndJumpTargets) {
+  struct Case {
+    const char* name;
+    int i;
+    const char* keys;  // count, Enter, answer
+    unsigned target;   // the jump's operand afterwards
+    unsigned l5;       // address of label L5 afterwards
+  } cases[] = {
+      {"before the target, relocated", 3, "2\ry", 0x0107, 0x0107},
+      {"before the target, д", 3, "2\rд", 0x0107, 0x0107},
+      {"before the target, not relocated", 3, "2\rn", 0x0105, 0x0107},
+      {"before the target, н", 3, "2\rн", 0x0105, 0x0107},
+      {"at the target keeps it", 5, "1\ry", 0x0105, 0x0106},
+      {"upper case answers are ignored", 3, "2\rYNy", 0x0107, 0x0107},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    const Program p = jump_program();
+    const int z = c.keys[0] - '0';
+    s.type(c.keys);
+    EXPECT_EQ(command(s, p, K_F2, c.i), 6 + z);
+    EXPECT_EQ(target_at(0), c.target);
+    EXPECT_EQ(row(1), LOW);
+    EXPECT_EQ(row(2), HIGH);
+    for (int a = 0; a <= 6 + z; ++a) EXPECT_EQ(numb[a].number, 0x0100 + a);
+    for (int a = c.i; a < c.i + z; ++a) EXPECT_EQ(numb[a].mcod | numb[a].metka | numb[a].ncomment, 0);
+    EXPECT_EQ(row(c.i + z), NOP);
+    EXPECT_EQ(label(1).nmet, c.l5);
+    EXPECT_STREQ(label(1).vmetka, "L5");
+    EXPECT_EQ(numb[5 + z].metka, 1);  // the label travelled with its line
+  }
+}
+
+TEST(Delete, ClosesTheGapAndRelocates) {
+  // 0100 JMP 0104, 0103 NOP labelled A, 0104 NOP, 0105 JMP 0107, 0108 NOP labelled B.
+  Scenario s;
+  const Program p(0x0100, jump(JMP, 0x0104) + nops(2, "A") + jump(CALL, 0x0107) + nops(1, "B"));
+  s.type("2\ry");
+  EXPECT_EQ(command(s, p, K_F3, 3), 6);
+  EXPECT_EQ(target_at(0), 0x0102u);  // into the gap: the first line before it
+  EXPECT_EQ(row(3), CALL);
+  EXPECT_EQ(numb[3].number, 0x0103);
+  EXPECT_EQ(target_at(3), 0x0105u);
+  EXPECT_EQ(numb[6].number, 0x0106);
+  EXPECT_EQ(numb[6].metka, 2);
+  EXPECT_EQ(label(2).nmet, 0x0106);  // B moved down with its line
+  EXPECT_STREQ(label(1).vmetka, "");  // A's line is gone: the entry is emptied
+  EXPECT_EQ(label(1).nmet, 0);
+  for (int a = 7; a <= 8; ++a) EXPECT_EQ(numb[a].mcod | numb[a].metka | numb[a].ncomment, 0);
+  EXPECT_EQ(s.text(2).find_first_not_of(' '), std::string::npos);  // the listing area is cleared
+}
+
+TEST(Delete, ReachingTheLastLineLeavesTheCursorLineEmpty) {
+  for (const char* count : {"2\rn", "9\rn"}) {
+    Scenario s;
+    const Program p = jump_program();
+    s.type(count);
+    EXPECT_EQ(command(s, p, K_F3, 5), 5);
+    EXPECT_EQ(numb[5].mcod | numb[5].metka, 0);
+    EXPECT_EQ(numb[6].mcod, 0);
+    EXPECT_EQ(numb[5].number, 0x0105);
+    EXPECT_STREQ(label(1).vmetka, "");
+    EXPECT_EQ(row(4), NOP);
+  }
+}
+
+TEST(InsertDelete, OperandsWithAnFFByteAreKept) {
+  for (unsigned t : {0xFFFFu, 0x12FFu, 0xFF05u}) {
+    for (int n : {K_F2, K_F3}) {
+      SCOPED_TRACE(t);
+      Scenario s;
+      const Program p(0x0100, jump(JMP, t) + nops(4));
+      s.type("1\ry");
+      command(s, p, n, 3);
+      EXPECT_EQ(target_at(0), t);
+    }
+  }
+}
+
+TEST(InsertDelete, SHLDJumpsAndCallsOnlyAreRelocated) {
+  Scenario s;
+  const Program p(0x0100, jump(LXI_HL, 0x0110) + jump(226, 0x0110) + jump(JNZ, 0x0110) + jump(CALL, 0x0110) +
+                              std::vector<L>{{MVI_A, 0x3E}, {DATA, 0x10}} + nops(3));
+  s.type("3\ry");
+  command(s, p, K_F2, 13);
+  EXPECT_EQ(target_at(0), 0x0110u);  // LXI HL: an address that is data
+  EXPECT_EQ(target_at(3), 0x0113u);
+  EXPECT_EQ(target_at(6), 0x0113u);
+  EXPECT_EQ(target_at(9), 0x0113u);
+  EXPECT_EQ(code(13), 0);
+  EXPECT_EQ(code(16), 0x10);  // MVI's byte operand stays
+}
+
+// Mended: addresses compare unsigned, so a program above 7FFF relocates as
+// one below does.
+TEST(InsertDelete, ProgramsAbove7FFFRelocateUnsigned) {
+  // 7FFE JMP 8008, 8001 JMP 7FFE, NOP 8004..8008.
+  for (int n : {K_F2, K_F3}) {
+    Scenario s;
+    const Program p(0x7FFE, jump(JMP, 0x8008) + jump(JMP, 0x7FFE) + nops(5));
+    s.type("1\ry");
+    command(s, p, n, 7);  // at 8005
+    EXPECT_EQ(target_at(0), n == K_F2 ? 0x8009u : 0x8007u);
+    EXPECT_EQ(target_at(3), 0x7FFEu);
+  }
+  Scenario s;
+  const Program p(0x8100, jump(JMP, 0x8105) + nops(4));
+  s.type("1\ry");
+  command(s, p, K_F2, 3);
+  EXPECT_EQ(target_at(0), 0x8106u);
+}
+
+// Mended: a label on address 0000 moves with its line like any other.
+TEST(Insert, ALabelOnAddress0000MovesWithItsLine) {
+  Scenario s;
+  const Program p(0x0000, nops(1, "START") + jump(JMP, 0x0000));
+  s.type("2\ry");
+  command(s, p, K_F2, 0);
+  EXPECT_EQ(label(1).nmet, 0x0002);
+  EXPECT_EQ(numb[2].metka, 1);
+  EXPECT_EQ(target_at(3), 0x0000u);  // equal to the change address: kept
+}
+
+std::vector<uint16_t> screen_cells() {
+  const auto& c = console::frame().cells;
+  return {c.begin(), c.end()};
+}
+std::vector<number> lines_copy() { return {numb, numb + 20}; }
+bool same_lines(const std::vector<number>& a) {
+  return std::memcmp(a.data(), numb, sizeof(number) * a.size()) == 0;
+}
+void draw_listing(int imax) {
+  int par[7] = {};
+  print1(numb, ::text, met, 0, imax, 2, dir, a_ozy, par);
+}
+
+TEST(InsertDelete, EscOrARefusedCountChangesNothing) {
+  struct Case {
+    int n;
+    const char* keys;
+    const char* message;  // shown before the key that closes it
+  } cases[] = {
+      {K_F2, "2\r\x1b", nullptr},
+      {K_F3, "2\r\x1b", nullptr},
+      {K_F2, "0\r", "Невеpное число команд"},
+      {K_F3, "-1\r", "Невеpное число команд"},
+      {K_F2, "abc\r", "Невеpное число команд"},
+      {K_F3, "\r", "Невеpное число команд"},
+      {K_F2, "9999\r", "Столько стpок не поместится"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    for (bool closed : {false, true}) {
+      if (!c.message && !closed) continue;
+      Scenario s;
+      const Program p = jump_program();
+      s.run([&] { draw_listing(p.imax); });
+      const auto before = screen_cells();
+      const auto store = lines_copy();
+      s.type(c.keys);
+      if (closed && c.message) s.key(' ');
+      const int r = command(s, p, c.n, 3);
+      EXPECT_TRUE(same_lines(store));
+      EXPECT_EQ(label(1).nmet, 0x0105);
+      if (closed) {
+        EXPECT_EQ(r, p.imax);
+        EXPECT_TRUE(screen_cells() == before);
+      } else {
+        EXPECT_NE(s.text(12, 40, 78).find(c.message), std::string::npos) << s.text(12, 40, 78);
+      }
+    }
+  }
+}
+
+TEST(InsertDelete, TheDialogAsShown) {
+  Scenario s;
+  const Program p = jump_program();
+  s.type("2\r");
+  command(s, p, K_F2, 3);
+  EXPECT_EQ(s.text(12, 40, 65), "Изменять адpеса пеpеходов?");
+  EXPECT_EQ(s.text(13, 50, 66), "  Да/Y      Нет/N");
+  EXPECT_EQ(s.attr(40, 12), 126);
+  EXPECT_EQ(console::frame().cursor_shape, _NOCURSOR);
+
+  Scenario t;
+  const Program q = jump_program();
+  t.type("12");
+  command(t, q, K_F3, 3);
+  EXPECT_EQ(t.text(12, 40, 69), "Сколько команд удалить? n=  12");
+}
+
+TEST(Insert, PastTheLastLine) {
+  // Interactive: a beep and nothing else.
+  Scenario s;
+  const Program p = jump_program();
+  EXPECT_EQ(command(s, p, K_F2, 7), 6);
+  EXPECT_TRUE(s.beeped(20));
+  EXPECT_EQ(numb[7].mcod, 0);
+
+  // Silent: appended after the last line, labels and targets untouched.
+  Scenario t;
+  const Program q(0x0100, jump(JMP, 0x0103) + nops(1, "X"));
+  EXPECT_EQ(command(t, q, K_F2, 4, 10, 2), 6);
+  for (int a = 4; a <= 6; ++a) EXPECT_EQ(numb[a].number, 0x0100 + a);
+  EXPECT_EQ(target_at(0), 0x0103u);
+  EXPECT_EQ(label(1).nmet, 0x0103);
+
+  // An empty program: the first line takes the start address line 0 holds.
+  Scenario u;
+  const Program empty(0, {});
+  numb[0].number = 0x0800;
+  EXPECT_EQ(command(u, empty, K_F2, 0, 10, 1), 1);
+  EXPECT_EQ(numb[0].number, 0x0800);
+  EXPECT_EQ(numb[1].number, 0x0801);
+}
+
+TEST(InsertDelete, SilentModeRelocatesAndShowsNothing) {
+  Scenario s;
+  const Program p = jump_program();
+  s.run([&] { draw_listing(p.imax); });
+  const auto before = screen_cells();
+  EXPECT_EQ(command(s, p, K_F2, 3, 10, 1), 8);
+  EXPECT_EQ(target_at(0), 0x0107u);
+  EXPECT_TRUE(screen_cells() == before);
+  Program q = p;
+  q.imax = 8;
+  EXPECT_EQ(command(s, q, K_F3, 3, 10, 1), 6);
+  EXPECT_EQ(target_at(0), 0x0105u);
+  EXPECT_EQ(label(1).nmet, 0x0105);
+  EXPECT_TRUE(screen_cells() == before);
+  EXPECT_TRUE(s.tones().empty());
+}
+
+// F2 in the editor: the listing keeps its first line on row 2 and the cursor
+// its line and row.
+TEST(Insert, FromTheEditorKeepsTheCursor) {
+  Scenario s;
+  s.f(1).type("0100").enter().type("nop").enter();
+  for (int j = 1; j < 10; ++j) s.enter();
+  for (int j = 0; j < 3; ++j) s.ext(sc::Up);
+  s.f(2).type("2\ry");
+  s.run();
+  const EditorState& ed = editor_state();
+  EXPECT_EQ(ed.imax, 11);
+  EXPECT_EQ(ed.i, 7);
+  EXPECT_EQ(ed.y, 9);
+  EXPECT_EQ(s.text(2, 10, 13), "0100");
+  EXPECT_EQ(s.text(9, 10, 13), "0107");
+  EXPECT_EQ(s.text(9, 26, 28), "   ");
+  EXPECT_EQ(s.text(11, 10, 30), "0109    00      NOP  ");
+  EXPECT_EQ(s.cursor_y(), 9);
+  EXPECT_EQ(s.attr(26, 9), 127);  // its mnemonic field is open
+}
+
+}  // namespace
