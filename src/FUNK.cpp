@@ -3,8 +3,10 @@
 // every program file: rows are only ever appended to, never reordered.
 #include "FUNK.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -438,10 +440,89 @@ int insert_or_delete(number* numb, met1* met, int imax, int i, int y, int mn, in
 
 }  // namespace
 
+// ---- assembly pass -------------------------------------------------------------------
+
+namespace {
+
+const char* const kDuplicate = " Метка %s есть по адpесу %04x"_cp;
+const char* const kChangeIt = " Измените метку и повтоpите "_cp;
+const char* const kNoLabel = "Метки   %s"_cp;
+const char* const kNoLabelAt = "нет. Адpес %04x"_cp;
+
+std::string label_text(const met1& e) { return std::string(e.vmetka, strnlen(e.vmetka, sizeof e.vmetka)); }
+
+// The first pair of entries sharing a name, letter case counting, is
+// reported with the earlier entry's address.
+bool report_duplicate(const met1* met, int mn) {
+  const int last = std::min(mn, kLabels - 1);
+  for (int k = 0; k < last; ++k) {
+    if (!label_in_use(met[k])) continue;
+    for (int l = k + 1; l <= last; ++l) {
+      if (label_text(met[k]) != label_text(met[l])) continue;
+      const SavedRect box(40, 6, 78, 7);
+      paint(40, 6, 78, 7, kBrownBox);
+      cprintf(kDuplicate, label_text(met[k]).c_str(), met[k].nmet);
+      gotoxy(1, 2);
+      cputs(kChangeIt);
+      wait_key();
+      box.restore();
+      window(1, 1, 80, 25);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Labels hold their characters with bit 7 cleared, so a name typed in a
+// comment is compared the same way; Latin letters without regard to case.
+int fold(char c) { return upper_ascii(static_cast<char>(c & 0x7F)); }
+
+int find_label(const met1* met, int mn, const std::string& name) {
+  if (name.empty() || name.size() > 6) return -1;
+  for (int e = 1; e <= mn && e < kLabels; ++e) {
+    const std::string t = label_text(met[e]);
+    if (t.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < t.size() && same; ++k) same = fold(t[k]) == fold(name[k]);
+    if (same) return e;
+  }
+  return -1;
+}
+
+// Fills the operand of every jump and call whose low-byte line names a
+// label in its comment; stops at the first name no label carries.
+void fill_operands(number* numb, const comment* text, const met1* met, int imax, int mn) {
+  for (int s = 1; s <= imax; ++s) {
+    const int owner = row_of(numb[s - 1]);
+    if (row_of(numb[s]) != kRowLow || owner < lminp || owner > lmaxp) continue;
+    const int c = numb[s].ncomment;
+    if (c <= 0 || c >= kComments) continue;
+    const std::string comm(text[c].comm, strnlen(text[c].comm, sizeof text[c].comm));
+    const std::string name = comm.substr(0, std::min(comm.find(' '), std::size_t{8}));
+    const int e = find_label(met, mn, name);
+    if (e < 0 || s + 1 > imax) {  // no label, or no high-byte line in the program
+      paint(50, 6, 80, 7, kBrownBox);
+      cprintf(kNoLabel, comm.c_str());
+      gotoxy(16, 1);
+      cprintf(kNoLabelAt, numb[s].number);
+      wait_key();
+      window(1, 1, 80, 25);
+      return;
+    }
+    set_code(numb[s], met[e].nmet & 0xFF);
+    set_code(numb[s + 1], met[e].nmet >> 8);
+  }
+}
+
+}  // namespace
+
 int wr_rd(number* numb, comment* text, met1* met, int imax, int i, int n, int y, int cn, int mn, int f) {
   switch (n) {
     case K_F2: return insert_or_delete(numb, met, imax, i, y, mn, f, true);
     case K_F3: return insert_or_delete(numb, met, imax, i, y, mn, f, false);
+    case K_F4:
+      if (!report_duplicate(met, mn)) fill_operands(numb, text, met, imax, mn);
+      return imax;
     default: return imax;
   }
 }

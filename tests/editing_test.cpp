@@ -337,4 +337,117 @@ TEST(Insert, FromTheEditorKeepsTheCursor) {
   EXPECT_EQ(s.attr(26, 9), 127);  // its mnemonic field is open
 }
 
+// ---- the assembly pass ----
+
+// Runs F4 with the given keys (none: the run ends at the first wait).
+void assemble(Scenario& s, const Program& p) { command(s, p, K_F4, 0); }
+
+TEST(AssemblyPass, FillsOperandsNamedByLabels) {
+  struct Case {
+    const char* name;
+    std::vector<L> program;  // a jump at 0100, its low byte naming a label
+    unsigned target;
+  } cases[] = {
+      {"START at 0120", jump(JMP, 0xFFFF, nullptr, "START") + nops(29) + nops(1, "START"), 0x0120},
+      {"a remark after the name", jump(CALL, 0xFFFF, nullptr, "START  go round") + nops(1, "START"), 0x0103},
+      {"case does not count in the name", jump(JNZ, 0, nullptr, "start") + nops(1, "START"), 0x0103},
+      {"Loop and LOOP are two labels; the first wins",
+       jump(JMP, 0xFFFF, nullptr, "loop") + nops(1, "Loop") + nops(1, "LOOP"), 0x0103},
+      {"SHLD is filled", jump(226, 0x1234, nullptr, "X") + nops(1, "X"), 0x0103},
+      {"LXI HL is not", jump(LXI_HL, 0x1234, nullptr, "X") + nops(1, "X"), 0x1234},
+      {"a low byte without comment keeps its bytes", jump(JMP, 0x1234) + nops(1, "X"), 0x1234},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    const Program p(0x0100, c.program);
+    assemble(s, p);
+    EXPECT_EQ(target_at(0), c.target);
+    EXPECT_EQ(row(1), LOW);
+    EXPECT_EQ(row(2), HIGH);
+    const auto after = lines_copy();
+    assemble(s, p);  // a second run changes nothing
+    EXPECT_TRUE(same_lines(after));
+  }
+}
+
+TEST(AssemblyPass, RunAgainAfterAnInsertWithoutRelocation) {
+  Scenario s;
+  Program p(0x0100, jump(JMP, 0xFFFF, nullptr, "START") + nops(29) + nops(1, "START"));
+  assemble(s, p);
+  EXPECT_EQ(target_at(0), 0x0120u);
+  s.type("2\rn");
+  p.imax = command(s, p, K_F2, 10);
+  EXPECT_EQ(target_at(0), 0x0120u);
+  assemble(s, p);
+  EXPECT_EQ(code(1), 0x22);
+  EXPECT_EQ(code(2), 0x01);
+}
+
+// Mended: the label on line 0000 moves with its line, so the pass fills
+// its new address and not 0000.
+TEST(AssemblyPass, ALabelOn0000AfterAnInsert) {
+  Scenario s;
+  Program p(0x0000, nops(1, "START") + jump(JMP, 0xFFFF, nullptr, "START"));
+  s.type("1\ry");
+  p.imax = command(s, p, K_F2, 0);
+  assemble(s, p);
+  EXPECT_EQ(target_at(2), 0x0001u);
+}
+
+TEST(AssemblyPass, DuplicateLabelsStopIt) {
+  for (bool closed : {false, true}) {
+    Scenario s;
+    const Program p(0x0100, jump(JMP, 0xFFFF, nullptr, "LOOP") + nops(13, "LOOP") + nops(1, "LOOP"));
+    s.run([] { draw_listing(16); });
+    const auto before = screen_cells();
+    if (closed) s.key(' ');
+    assemble(s, p);
+    EXPECT_EQ(target_at(0), 0xFFFFu);
+    if (closed) {
+      EXPECT_TRUE(screen_cells() == before);
+      continue;
+    }
+    EXPECT_EQ(s.text(6, 40, 70), " Метка LOOP есть по адpесу 0103");
+    EXPECT_EQ(s.text(7, 40, 67), " Измените метку и повтоpите ");
+    EXPECT_EQ(s.attr(40, 6), 110);
+    EXPECT_EQ(s.attr(78, 7), 110);
+  }
+}
+
+TEST(AssemblyPass, ANameNoLabelCarriesStopsIt) {
+  struct Case {
+    const char* name;
+    const char* comment;
+    const char* first_row;  // columns 50-80 of row 6
+  } cases[] = {
+      {"a remark", "jump back", "Метки   jump baнет. Адpес 0104"},
+      {"a leading blank: empty name", " START", "Метки    START нет. Адpес 0104"},
+      {"longer than a label", "STARTED", "Метки   STARTEDнет. Адpес 0104"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    // 0100 JMP START (filled), 0103 JMP <comment>, 0106 JMP START (after the stop).
+    const Program p(0x0100, jump(JMP, 0xFFFF, nullptr, "START") + jump(JMP, 0xFFFF, nullptr, c.comment) +
+                                jump(JMP, 0xFFFF, nullptr, "START") + nops(1, "START"));
+    assemble(s, p);
+    EXPECT_EQ(s.text(6, 50, 79), c.first_row);
+    EXPECT_EQ(s.attr(50, 7), 110);
+    EXPECT_EQ(target_at(0), 0x0109u);
+    EXPECT_EQ(target_at(3), 0xFFFFu);
+    EXPECT_EQ(target_at(6), 0xFFFFu);
+  }
+}
+
+TEST(AssemblyPass, ALowByteLineWithoutItsHighByteIsReported) {
+  Scenario s;
+  Program p(0x0100, nops(1, "START") + jump(JMP, 0xFFFF, nullptr, "START"));
+  p.imax = 2;  // the program ends on the low-byte line
+  assemble(s, p);
+  EXPECT_NE(s.text(6, 50, 80).find("нет. Адpес 0102"), std::string::npos);
+  EXPECT_EQ(code(2), 0xFF);
+  EXPECT_EQ(numb[3].mcod, HIGH << 8 | 0xFF);
+}
+
 }  // namespace
