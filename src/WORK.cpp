@@ -22,6 +22,7 @@
 #include "MENU_ME.h"
 #include "MENU_MEW.h"
 #include "WORK1.h"
+#include "WREGISTR.h"
 #include "conio.h"
 #include "cp866.h"
 #include "keys.h"
@@ -480,7 +481,7 @@ constexpr int kAluCarry[8] = {0, 1, 0, 1, 0, 0, 0, 0};
 
 constexpr int kDemoCells = 3196;
 // Answers of the simulator's F6 menu.
-enum : int { A_STOPS = 320, A_OUT_PORT = 321, A_IN_PORT = 322, A_RAM = 323, A_TIME = 324 };
+enum : int { A_STOPS = 320, A_OUT_PORT = 321, A_IN_PORT = 322, A_RAM = 323, A_TIME = 324, A_REGS = 325 };
 constexpr int kRepeat = -1000;  // end of program answered with '+'
 
 class Run {
@@ -1049,6 +1050,15 @@ void Run::menu_action(int answer) {
       break;
     }
     case A_TIME: ask_time(); break;
+    case A_REGS:
+      // On blue, so that a field left looks as the panel shows its value.
+      flush();
+      textattr(kBlue);
+      m_.SP = wregistr(m_.SP, m_.ron.data(), m_.pris.data()) & 0xFFFF;
+      registr(m_.SP, m_.ron.data(), m_.pris.data());
+      _setcursortype(_NOCURSOR);
+      textattr(kBlue);
+      break;
     default: break;
   }
 }
