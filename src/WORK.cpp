@@ -1125,7 +1125,7 @@ Run::Next Run::step() {
   const int com = numb_[i_].mcod & 0xFF;
   int* r = m_.ron.data();
   int* f = m_.pris.data();
-  int t = 0;
+  int t = kCycles[com];
   int result = 1;
   const int d = (com >> 3) & 7;
   const int s = com & 7;
@@ -1134,25 +1134,18 @@ Run::Next Run::step() {
       const int v = s == R_M ? read(hl()) : r[s];
       if (d == R_M) write(hl(), v);
       else r[d] = v;
-      t = s == R_M || d == R_M ? 7 : 5;
       break;
     }
     case G1::Mvi: {                    // MVI d,byte
       const int v = fetch();
-      if (d == R_M) {
-        write(hl(), v);
-        t = 10;
-      } else {
-        r[d] = v;
-        t = 7;
-      }
+      if (d == R_M) write(hl(), v);
+      else r[d] = v;
       break;
     }
     case G1::Alu: {                    // ADD ADC SUB SBB ANA XRA ORA CMP
       const int v = s == R_M ? read(hl()) : r[s];
       const int res = prisw(r[R_A], v, kAluCarry[d], kAluOp[d], f);
       if (kAluOp[d] != 2) r[R_A] = res;
-      t = s == R_M ? 7 : 4;
       break;
     }
     case G1::Inr: {                    // INR d
@@ -1160,10 +1153,8 @@ Run::Next Run::step() {
       if (d == R_M) {
         const int a = hl();
         write(a, prisw(read(a), 1, 0, 0, f));
-        t = 10;
       } else {
         r[d] = prisw(r[d], 1, 0, 0, f);
-        t = 5;
       }
       f[F_C] = carry;
       break;
@@ -1172,17 +1163,16 @@ Run::Next Run::step() {
       const int v = fetch();
       const int res = prisw(r[R_A], v, kAluCarry[d], kAluOp[d], f);
       if (kAluOp[d] != 2) r[R_A] = res;
-      t = 7;
       break;
     }
     case G1::Sta: case G1::Lda: case G1::Shld: case G1::Lhld: {
       const int low = fetch();
       const int a = fetch() * 256 + low;
       switch (com) {
-        case 0x32: write(a, r[R_A]); t = 13; break;                    // STA
-        case 0x3A: r[R_A] = read(a); t = 13; break;                    // LDA
-        case 0x22: write(a, r[R_L]); write(a + 1, r[R_H]); t = 16; break;  // SHLD
-        default: r[R_L] = read(a); r[R_H] = read(a + 1); t = 16; break;    // LHLD
+        case 0x32: write(a, r[R_A]); break;                        // STA
+        case 0x3A: r[R_A] = read(a); break;                        // LDA
+        case 0x22: write(a, r[R_L]); write(a + 1, r[R_H]); break;  // SHLD
+        default: r[R_L] = read(a); r[R_H] = read(a + 1); break;    // LHLD
       }
       break;
     }
@@ -1195,7 +1185,6 @@ Run::Next Run::step() {
       write(m_.SP, hi);
       m_.SP = (m_.SP - 1) & 0xFFFF;
       write(m_.SP, lo);
-      t = 11;
       break;
     }
     case G1::Out: {                    // OUT port
@@ -1209,7 +1198,6 @@ Run::Next Run::step() {
         m_.out_port[j + 1] = r[R_A];
         print_porto(m_.out_port.data(), j, 0);
       }
-      t = 10;
       break;
     }
     case G1::In: {                     // IN port
@@ -1225,7 +1213,6 @@ Run::Next Run::step() {
         print_porto(m_.in_port.data(), j, 1);
         if (answer != 0) avt_ = 0;
       }
-      t = 10;
       break;
     }
     case G1::Dad: case G1::DadSp: {    // DAD B, D, H, SP
@@ -1242,11 +1229,9 @@ Run::Next Run::step() {
       f[F_C] = (h >> 8) & 1;
       r[R_H] = h & 0xFF;
       r[R_L] = l;
-      t = 10;
       break;
     }
     case G1::Nop:                      // NOP
-      t = 4;
       break;
     case G1::None:
       result = second_group::execute(*this, com, t);
@@ -1266,10 +1251,11 @@ Run::Next Run::step() {
       i_ = imax_;
       return Next::End;
     default:
+      t = kCycles[com];
       switch (com) {
         case 0xE9: {                   // PCHL
           m_.numozy = static_cast<uint16_t>(hl());
-          if (transfer(hl(), 10) < 0) {
+          if (transfer(hl(), t) < 0) {
             flush();
             read_key();
             i_ = imax_;
@@ -1280,15 +1266,12 @@ Run::Next Run::step() {
         }
         case 0xF9:                     // SPHL
           m_.SP = hl();
-          t = 5;
           break;
         case 0xF3:                     // DI
           m_.inta = 1;
-          t = 4;
           break;
         case 0xFB:                     // EI
           m_.inta = 0;
-          t = 4;
           break;
         case 0x76:                     // HLT: the line is not left
           pinned_ = false;
@@ -1301,7 +1284,6 @@ Run::Next Run::step() {
           flush();
           message_until_key(45, 66, kBlack, "Непонятная команда."_cp);
           key_kept_ = true;
-          t = 0;
           break;
       }
   }

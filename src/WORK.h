@@ -39,6 +39,42 @@ struct Machine {
   int pair(int high) const { return ron[high] * 256 + ron[high + 1]; }
 };
 
+// ---- clock cycles -------------------------------------------------------------
+// Every opcode's clock cycles as the 8080 data sheet gives them (one cycle
+// counts one microsecond of T). A conditional call or return counts here as
+// taken; `cycles` gives the figure of the path not taken. HLT adds nothing
+// (the run stops there), nor does a code no group executes.
+inline constexpr std::array<uint8_t, 256> kCycles = {
+    //  x0  x1  x2  x3  x4  x5  x6  x7  x8  x9  xA  xB  xC  xD  xE  xF
+        4, 10,  7,  5,  5,  5,  7,  4,  0, 10,  7,  5,  5,  5,  7,  4,  // 0x
+        0, 10,  7,  5,  5,  5,  7,  4,  0, 10,  7,  5,  5,  5,  7,  4,  // 1x
+        0, 10, 16,  5,  5,  5,  7,  4,  0, 10, 16,  5,  5,  5,  7,  4,  // 2x
+        0, 10, 13,  5, 10, 10, 10,  4,  0, 10, 13,  5,  5,  5,  7,  4,  // 3x
+        5,  5,  5,  5,  5,  5,  7,  5,  5,  5,  5,  5,  5,  5,  7,  5,  // 4x
+        5,  5,  5,  5,  5,  5,  7,  5,  5,  5,  5,  5,  5,  5,  7,  5,  // 5x
+        5,  5,  5,  5,  5,  5,  7,  5,  5,  5,  5,  5,  5,  5,  7,  5,  // 6x
+        7,  7,  7,  7,  7,  7,  0,  7,  5,  5,  5,  5,  5,  5,  7,  5,  // 7x
+        4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // 8x
+        4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // 9x
+        4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // Ax
+        4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // Bx
+       11, 10, 10, 10, 17, 11,  7, 11, 11, 10, 10,  0, 17, 17,  7, 11,  // Cx
+       11, 10, 10, 10, 17, 11,  7, 11, 11,  0, 10, 10, 17,  0,  7, 11,  // Dx
+       11, 10, 10, 18, 17, 11,  7, 11, 11,  5, 10,  4, 17,  0,  7, 11,  // Ex
+       11, 10, 10,  4, 17, 11,  7, 11, 11,  5, 10,  4, 17,  0,  7, 11,  // Fx
+};
+static_assert(kCycles[0xE3] == 18 && kCycles[0xE9] == 5 && kCycles[0x76] == 0 && kCycles[0xCD] == 17);
+
+// The cycles of com on the path taken or not taken (only a conditional call
+// or return differs).
+constexpr int cycles(int com, bool taken = true) {
+  com &= 0xFF;
+  if (!taken && (com & 0xC7) == 0xC4) return 11;  // C<condition>
+  if (!taken && (com & 0xC7) == 0xC0) return 5;   // R<condition>
+  return kCycles[com];
+}
+static_assert(cycles(0xC4, false) == 11 && cycles(0xC0, false) == 5 && cycles(0xC2, false) == 10);
+
 // The state of the last (or the running) call of work; kept after it returns
 // so that callers and tests can look at registers, flags and RAM.
 const Machine& sim_state();

@@ -69,7 +69,8 @@ inline bool condition_holds(int cc, const int* pris) {
   return pris[kFlag[cc >> 1]] == (cc & 1);
 }
 
-// Executes com on the machine m; t receives the instruction's cycles. Result
+// Executes com on the machine m; t receives the instruction's cycles (0 for
+// a code of no group). Result
 // 1 executed, 0 control transferred (m has added the time), -1 transfer
 // outside the program, 2 not of this group. The machine provides:
 //   int* ron(); int* pris(); int& sp();
@@ -83,34 +84,24 @@ int execute(M& m, int com, int& t) {
   int* r = m.ron();
   int* f = m.pris();
   int& sp = m.sp();
-  t = 0;
   Op op = kOps[com];
   const int field = (com >> 3) & 7;
+  const bool taken = (op != Op::Jcc && op != Op::Ccc && op != Op::Rcc) || condition_holds(field, f);
+  t = cycles(com, taken);
 
   // The chain: a taken condition becomes the unconditional form.
-  if (op == Op::Jcc) {
-    if (!condition_holds(field, f)) {
-      t = 10;
+  if (op == Op::Jcc || op == Op::Ccc) {
+    if (!taken) {
       m.skip();
       m.skip();
       return 1;
     }
-    op = Op::Jmp;
-  } else if (op == Op::Ccc) {
-    if (!condition_holds(field, f)) {
-      t = 17;
-      m.skip();
-      m.skip();
-      return 1;
-    }
-    op = Op::Call;
+    op = op == Op::Jcc ? Op::Jmp : Op::Call;
   } else if (op == Op::Rcc) {
-    if (!condition_holds(field, f)) return 1;  // not taken: no time at all
-    t = 11;
+    if (!taken) return 1;
     op = Op::Ret;
   }
   if (op == Op::Call) {
-    t = 17;
     const int back = m.return_address(3);
     sp = (sp - 1) & 0xFFFF;
     m.write(sp, back >> 8);
@@ -126,7 +117,6 @@ int execute(M& m, int com, int& t) {
       sp = (sp + 1) & 0xFFFF;
       r[high] = m.read(sp);
       sp = (sp + 1) & 0xFFFF;
-      t = 10;
       return 1;
     }
     case Op::PopPsw: {                 // POP PSW
@@ -139,26 +129,22 @@ int execute(M& m, int com, int& t) {
       sp = (sp + 1) & 0xFFFF;
       r[R_A] = m.read(sp);
       sp = (sp + 1) & 0xFFFF;
-      t = 10;
       return 1;
     }
     case Op::Lxi: {                    // LXI B, D, H
       const int high = field & 6;
       r[high + 1] = m.fetch();
       r[high] = m.fetch();
-      t = 10;
       return 1;
     }
     case Op::LxiSp: {                  // LXI SP
       const int low = m.fetch();
       sp = m.fetch() * 256 + low;
-      t = 10;
       return 1;
     }
     case Op::Xchg: {                   // XCHG
       std::swap(r[R_H], r[R_D]);
       std::swap(r[R_L], r[R_E]);
-      t = 4;
       return 1;
     }
     case Op::Rlc: {                    // RLC
@@ -170,14 +156,12 @@ int execute(M& m, int com, int& t) {
         f[F_C] = 0;
       }
       r[R_A] = a;
-      t = 4;
       return 1;
     }
     case Op::Rrc: {                    // RRC
       const int a = r[R_A];
       f[F_C] = a & 1;
       r[R_A] = (a >> 1) | ((a & 1) << 7);
-      t = 4;
       return 1;
     }
     case Op::Ral: {                    // RAL
@@ -185,7 +169,6 @@ int execute(M& m, int com, int& t) {
       const int carry = f[F_C];
       f[F_C] = (a >> 7) & 1;
       r[R_A] = ((a << 1) | carry) & 0xFF;
-      t = 4;
       return 1;
     }
     case Op::Rar: {                    // RAR
@@ -193,16 +176,13 @@ int execute(M& m, int com, int& t) {
       const int carry = f[F_C];
       f[F_C] = a & 1;
       r[R_A] = (a >> 1) | (carry << 7);
-      t = 4;
       return 1;
     }
     case Op::Stax:                     // STAX B, D
       m.write(r[field & 2] * 256 + r[(field & 2) + 1], r[R_A]);
-      t = 7;
       return 1;
     case Op::Ldax:                     // LDAX B, D
       r[R_A] = m.read(r[field & 2] * 256 + r[(field & 2) + 1]);
-      t = 7;
       return 1;
     case Op::Xthl: {                   // XTHL
       const int low = m.read(sp);
@@ -212,7 +192,6 @@ int execute(M& m, int com, int& t) {
       const int high = m.read(up);
       m.write(up, r[R_H]);
       r[R_H] = high;
-      t = 13;
       return 1;
     }
     case Op::Daa: {                    // DAA
@@ -232,30 +211,24 @@ int execute(M& m, int com, int& t) {
       f[F_M] = (a >> 7) & 1;
       f[F_P] = prisw_even_parity(a);
       f[F_AC] = low_adjusted && lo + 6 > 0x0F;
-      t = 4;
       return 1;
     }
     case Op::Stc:                      // STC
       f[F_C] = 1;
-      t = 4;
       return 1;
     case Op::Cmc:                      // CMC
       f[F_C] = 1 - f[F_C];
-      t = 4;
       return 1;
     case Op::Cma:                      // CMA
       r[R_A] ^= 0xFF;
-      t = 4;
       return 1;
     case Op::Dcr: {                    // DCR r, DCR M
       const int carry = f[F_C];
       if (field == R_M) {
         const int address = r[R_H] * 256 + r[R_L];
         m.write(address, prisw(m.read(address), 1, 0, 1, f));
-        t = 10;
       } else {
         r[field] = prisw(r[field], 1, 0, 1, f);
-        t = 5;
       }
       f[F_C] = carry;
       return 1;
@@ -271,11 +244,9 @@ int execute(M& m, int com, int& t) {
         r[p] = v >> 8;
         r[p + 1] = v & 0xFF;
       }
-      t = 5;
       return 1;
     }
     case Op::Ret: {                    // RET, and a taken conditional return
-      if (t == 0) t = 10;
       const int low = m.read(sp);
       sp = (sp + 1) & 0xFFFF;
       const int high = m.read(sp);
@@ -283,7 +254,6 @@ int execute(M& m, int com, int& t) {
       return m.transfer(high * 256 + low, t);
     }
     case Op::Rst: {                    // RST 0..7
-      t = 11;
       const int back = m.return_address(1);
       sp = (sp - 1) & 0xFFFF;
       m.write(sp, back >> 8);
@@ -292,12 +262,12 @@ int execute(M& m, int com, int& t) {
       return m.transfer(com & 0x38, t);
     }
     case Op::Jmp: {                    // JMP, and a taken conditional jump or call
-      if (t == 0) t = 10;
       const int low = m.fetch();
       const int high = m.fetch();
       return m.transfer(high * 256 + low, t);
     }
     default:
+      t = 0;
       return 2;
   }
 }

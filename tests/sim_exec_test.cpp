@@ -128,7 +128,7 @@ const ProgramCase kPrograms[] = {
     {"ACI then DAA: 08 + 07 + carry", {0x37, 0x3E, 0x08, 0xCE, 0x07, 0x27}, {{R_A, 0x16}}, "00000", 22, {}},
     {"CMA STC CMC", {0x3E, 0x5A, 0x2F, 0x37, 0x3F}, {{R_A, 0xA5}}, "--0--", 19, {}},
     {"XTHL", {0x21, 0x78, 0x56, 0x22, 0x00, 0x20, 0x21, 0x34, 0x12, 0x31, 0x00, 0x20, 0xE3},
-     {{R_L, 0x78}, {R_H, 0x56}}, "-----", 59, {{0x2000, 0x34}, {0x2001, 0x12}}, 0x2000},
+     {{R_L, 0x78}, {R_H, 0x56}}, "-----", 46 + 18, {{0x2000, 0x34}, {0x2001, 0x12}}, 0x2000},
     {"XCHG", {0x21, 0x34, 0x12, 0x11, 0x78, 0x56, 0xEB}, {{R_H, 0x56}, {R_L, 0x78}, {R_D, 0x12}, {R_E, 0x34}},
      "-----", 24, {}},
     {"INX H wraps", {0x21, 0xFF, 0xFF, 0x23}, {{R_H, 0}, {R_L, 0}}, "00000", 15, {}},
@@ -143,7 +143,7 @@ const ProgramCase kPrograms[] = {
      {{R_L, 0x11}, {R_H, 0x22}}, "-----", 7 + 13 + 10 + 16 + 16, {{0x2040, 0x11}, {0x2041, 0x22}, {0x2042, 0x33}}},
     {"CALL then RET", {0x31, 0x00, 0x21, 0xCD, 0x07, 0x08, 0x76, 0x3E, 0x01, 0xC9}, {{R_A, 1}}, "-----", 44,
      {{0x20FF, 0x08}, {0x20FE, 0x06}}, 0x2100},
-    {"PCHL", {0x21, 0x06, 0x08, 0xE9, 0x3E, 0x01, 0x3E, 0x02}, {{R_A, 2}}, "-----", 27, {}},
+    {"PCHL", {0x21, 0x06, 0x08, 0xE9, 0x3E, 0x01, 0x3E, 0x02}, {{R_A, 2}}, "-----", 10 + 5 + 7, {}},
     {"LDA from a program byte", {0x3A, 0x04, 0x08, 0x76, 0x5C}, {{R_A, 0x5C}}, "-----", 13, {}},
     {"MOV A,M from a program byte", {0x21, 0x05, 0x08, 0x7E, 0x76, 0x99}, {{R_A, 0x99}}, "-----", 17, {}},
     {"MVI past the last line", {0x06, 0x01, 0x3E}, {{R_B, 1}, {R_A, 0xFF}}, "-----", 14, {}, -1, true},
@@ -222,13 +222,124 @@ TEST(Programs, ConditionalTransfers) {
         ASSERT_TRUE(run_program(s, load(code, 0x0800), 0x0800));
         const Machine& m = sim_state();
         EXPECT_EQ(m.ron[R_A], taken ? 1 : 2);
-        uint64_t own = kind == 0 ? 10 : kind == 1 ? 17 : taken ? 11 : 0 + 4 + 4;
+        const uint64_t own = kind == 0 ? 10 : kind == 1 ? (taken ? 17 : 11) : taken ? 11 : 5 + 4 + 4;
         EXPECT_EQ(m.cycles, 62 + own + 7);
         const int sp = kind == 1 && taken ? 0x20FC : kind == 2 && taken ? 0x2100 : 0x20FE;
         EXPECT_EQ(m.SP, sp);
       }
     }
   }
+}
+
+// ---- clock cycles ---------------------------------------------------------------
+
+enum class Path { Only, Taken, NotTaken };
+
+// The cycles T grows by when the instruction is stepped with F2. The program
+// lies at 0000 with HLT on lines 0000-003F, so that every transfer (operand
+// bytes 00 00, RST n, a return to the 0000 pushed first, PCHL with HL 0000)
+// lands on a line; RAM 0000-1FFF holds the stack and every memory operand.
+// The prefix at 0040 sets SP, HL, DE and the flags from `status`.
+uint64_t stepped_cycles(int opcode, int status) {
+  constexpr uint64_t kPrefixCycles = 10 + 10 + 11 + 10 + 11 + 10 + 10;
+  std::vector<int> code(0x40, 0x76);
+  code.insert(code.end(), {
+      0x31, 0x00, 0x10,       // LXI SP,1000
+      0x21, 0x00, 0x00,       // LXI H,0000
+      0xE5,                   // PUSH H: the return address 0000
+      0x01, status, 0x00,     // LXI B: the flags in C
+      0xC5, 0xF1,             // PUSH B; POP PSW
+      0x11, 0x00, 0x00,       // LXI D,0000
+      opcode, 0x00, 0x00,     // the instruction with operand bytes 00
+  });
+  Scenario s;
+  const int imax = load(code, 0x0000);
+  s.key(' ').type("0040").type("0000").type("1fff");
+  for (int k = 0; k < 8; ++k) s.f(2);
+  if (opcode == 0xDB) s.enter();  // IN: the port's bits as they are
+  s.f(4);                         // closes the message of a code no group executes
+  s.f(7);
+  int par[7] = {};
+  EXPECT_TRUE(s.run([&] { work(numb, text, met, 0, 0, imax, 0, 317, 2, par, 0); })) << "the run did not end";
+  EXPECT_GE(sim_state().cycles, kPrefixCycles) << "the prefix did not run";
+  return sim_state().cycles - kPrefixCycles;
+}
+
+// Flags for which the condition of a conditional transfer holds or fails.
+int status_for(int opcode, Path path) {
+  constexpr int kFlagBit[4] = {0x40, 0x01, 0x04, 0x80};  // Z C P M in the status byte
+  const int cc = (opcode >> 3) & 7;
+  const bool set = path == Path::Taken ? (cc & 1) : !(cc & 1);
+  return 0x02 | (set ? kFlagBit[cc >> 1] : 0);
+}
+
+// Every opcode on every path against the 8080 data sheet's figures. HLT adds
+// nothing (the run stops there), nor does a code that is no instruction.
+TEST(Cycles, EveryInstructionOnEveryPath) {
+  struct Row {
+    const char* name;
+    bool (*claims)(int op);
+    Path path;
+    int cycles;
+  };
+  const Row rows[] = {
+      {"MOV r,r", [](int op) { return op >= 0x40 && op < 0x80 && op != 0x76 && (op & 7) != 6 && ((op >> 3) & 7) != 6; },
+       Path::Only, 5},
+      {"MOV r,M / MOV M,r", [](int op) { return op >= 0x40 && op < 0x80 && op != 0x76 && ((op & 7) == 6 || ((op >> 3) & 7) == 6); },
+       Path::Only, 7},
+      {"HLT", [](int op) { return op == 0x76; }, Path::Only, 0},
+      {"MVI r", [](int op) { return (op & 0xC7) == 0x06 && op != 0x36; }, Path::Only, 7},
+      {"MVI M", [](int op) { return op == 0x36; }, Path::Only, 10},
+      {"INR r / DCR r", [](int op) { return op < 0x40 && (op & 6) == 4 && op != 0x34 && op != 0x35; }, Path::Only, 5},
+      {"INR M / DCR M", [](int op) { return op == 0x34 || op == 0x35; }, Path::Only, 10},
+      {"ADD ... CMP r", [](int op) { return op >= 0x80 && op < 0xC0 && (op & 7) != 6; }, Path::Only, 4},
+      {"ADD ... CMP M", [](int op) { return op >= 0x80 && op < 0xC0 && (op & 7) == 6; }, Path::Only, 7},
+      {"ADI ... CPI", [](int op) { return (op & 0xC7) == 0xC6; }, Path::Only, 7},
+      {"LXI", [](int op) { return (op & 0xCF) == 0x01; }, Path::Only, 10},
+      {"STAX / LDAX", [](int op) { return op == 0x02 || op == 0x0A || op == 0x12 || op == 0x1A; }, Path::Only, 7},
+      {"INX / DCX", [](int op) { return (op & 0xC7) == 0x03; }, Path::Only, 5},
+      {"DAD", [](int op) { return (op & 0xCF) == 0x09; }, Path::Only, 10},
+      {"RLC RRC RAL RAR DAA CMA STC CMC", [](int op) { return op < 0x40 && (op & 7) == 7; }, Path::Only, 4},
+      {"SHLD / LHLD", [](int op) { return op == 0x22 || op == 0x2A; }, Path::Only, 16},
+      {"STA / LDA", [](int op) { return op == 0x32 || op == 0x3A; }, Path::Only, 13},
+      {"POP", [](int op) { return (op & 0xCF) == 0xC1; }, Path::Only, 10},
+      {"PUSH", [](int op) { return (op & 0xCF) == 0xC5; }, Path::Only, 11},
+      {"JMP", [](int op) { return op == 0xC3; }, Path::Only, 10},
+      {"J<condition>", [](int op) { return (op & 0xC7) == 0xC2; }, Path::Taken, 10},
+      {"J<condition>", [](int op) { return (op & 0xC7) == 0xC2; }, Path::NotTaken, 10},
+      {"CALL", [](int op) { return op == 0xCD; }, Path::Only, 17},
+      {"C<condition>", [](int op) { return (op & 0xC7) == 0xC4; }, Path::Taken, 17},
+      {"C<condition>", [](int op) { return (op & 0xC7) == 0xC4; }, Path::NotTaken, 11},
+      {"RET", [](int op) { return op == 0xC9; }, Path::Only, 10},
+      {"R<condition>", [](int op) { return (op & 0xC7) == 0xC0; }, Path::Taken, 11},
+      {"R<condition>", [](int op) { return (op & 0xC7) == 0xC0; }, Path::NotTaken, 5},
+      {"RST", [](int op) { return (op & 0xC7) == 0xC7; }, Path::Only, 11},
+      {"XTHL", [](int op) { return op == 0xE3; }, Path::Only, 18},
+      {"PCHL", [](int op) { return op == 0xE9; }, Path::Only, 5},
+      {"SPHL", [](int op) { return op == 0xF9; }, Path::Only, 5},
+      {"XCHG", [](int op) { return op == 0xEB; }, Path::Only, 4},
+      {"IN / OUT", [](int op) { return op == 0xDB || op == 0xD3; }, Path::Only, 10},
+      {"EI / DI / NOP", [](int op) { return op == 0xFB || op == 0xF3 || op == 0x00; }, Path::Only, 4},
+      {"no instruction", [](int op) {
+         return (op < 0x40 && (op & 7) == 0 && op != 0) || op == 0xCB || op == 0xD9 || op == 0xDD || op == 0xED ||
+                op == 0xFD;
+       }, Path::Only, 0},
+  };
+  int claimed[256] = {};
+  for (const Row& row : rows) {
+    for (int op = 0; op < 256; ++op) {
+      if (!row.claims(op)) continue;
+      if (row.path != Path::NotTaken) ++claimed[op];
+      char what[64];
+      std::snprintf(what, sizeof what, "%s (%02X)%s", row.name, op,
+                    row.path == Path::Taken ? " taken" : row.path == Path::NotTaken ? " not taken" : "");
+      SCOPED_TRACE(what);
+      const int status = row.path == Path::Only ? 0x02 : status_for(op, row.path);
+      EXPECT_EQ(stepped_cycles(op, status), static_cast<uint64_t>(row.cycles));
+      EXPECT_EQ(cycles(op, row.path != Path::NotTaken), row.cycles) << "the table others read";
+    }
+  }
+  for (int op = 0; op < 256; ++op) EXPECT_EQ(claimed[op], 1) << std::hex << "opcode " << op;
 }
 
 // work1 alone: its results and the par slots it hands back.
