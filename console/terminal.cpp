@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -51,94 +52,100 @@ constexpr std::array<Rgb, 16> kVga = {{
 // DOS order is blue-green-red in the low bits, ANSI red-green-blue.
 constexpr std::array<int, 8> kDosToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The xterm 256-colour palette entry nearest to an RGB colour.
-int nearest_xterm256(Rgb c) {
-  constexpr std::array<int, 6> levels = {0, 95, 135, 175, 215, 255};
+// The entry nearest to an RGB colour in the fixed part of the 256-colour
+// (6 x 6 x 6 cube, 24 greys) or 88-colour (4 x 4 x 4 cube, 8 greys) palette.
+int nearest_fixed(Rgb c, bool palette256) {
+  constexpr std::array<int, 6> levels256 = {0, 95, 135, 175, 215, 255};
+  constexpr std::array<int, 4> levels88 = {0, 139, 205, 255};
+  const int n = palette256 ? 6 : 4;
+  const int greys = palette256 ? 24 : 8;
+  auto level = [&](int i) { return palette256 ? levels256[i] : levels88[i]; };
+  auto grey = [&](int i) { return palette256 ? 8 + 10 * i : 46 + i * 255 / 11; };
   auto dist = [](Rgb a, Rgb b) {
     return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
   };
   int best = 16, best_d = 1 << 30;
-  for (int i = 0; i < 216; ++i) {
-    const Rgb p{levels[i / 36], levels[i / 6 % 6], levels[i % 6]};
+  for (int i = 0; i < n * n * n; ++i) {
+    const Rgb p{level(i / (n * n)), level(i / n % n), level(i % n)};
     if (int d = dist(c, p); d < best_d) best = 16 + i, best_d = d;
   }
-  for (int i = 0; i < 24; ++i) {
-    const int v = 8 + 10 * i;
-    if (int d = dist(c, {v, v, v}); d < best_d) best = 232 + i, best_d = d;
+  for (int i = 0; i < greys; ++i) {
+    const int v = grey(i);
+    if (int d = dist(c, {v, v, v}); d < best_d) best = 16 + n * n * n + i, best_d = d;
   }
   return best;
 }
 
-enum class ColourMode { None, Eight, Sixteen };
+constexpr int kDirectColours = 1 << 24;  // colour numbers are RGB values
 
+// The terminal colour for DOS colour c (0-15) where 16 colours can be used.
+int colour_of(int c, int colours) {
+  const Rgb v = kVga[c];
+  if (colours >= kDirectColours) return v.r << 16 | v.g << 8 | v.b;
+  if (colours >= 88) return nearest_fixed(v, colours >= 256);
+  return kDosToAnsi[c & 7] + (c & 8);
+}
+
+// Every DOS attribute's look on the terminal in use; pair 0 is black on
+// black like the others, so 8 x 8 combinations fit 64 pairs.
 class Palette {
  public:
   void setup() {
-    if (!has_colors() || start_color() == ERR) return;
-    if (COLORS >= 16 && COLOR_PAIRS > 128) {
-      mode_ = ColourMode::Sixteen;
-      std::array<int, 16> colour{};
-      // The fixed 256-colour palette holds the VGA colours closely and
-      // leaves the user's palette alone; redefining colours is for terminals
-      // with fewer.
-      const bool redefine = COLORS < 256 && can_change_color();
-      for (int c = 0; c < 16; ++c) {
-        if (COLORS >= 256) {
-          colour[c] = nearest_xterm256(kVga[c]);
-        } else if (redefine) {
-          init_color(static_cast<short>(c), static_cast<short>(kVga[c].r * 1000 / 255),
-                     static_cast<short>(kVga[c].g * 1000 / 255), static_cast<short>(kVga[c].b * 1000 / 255));
-          colour[c] = c;
-        } else {
-          colour[c] = kDosToAnsi[c & 7] + (c & 8);
-        }
-      }
-      for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 16; ++fg)
-          init_pair(static_cast<short>(1 + bg * 16 + fg), static_cast<short>(colour[fg]), static_cast<short>(colour[bg]));
-    } else if (COLORS >= 8 && COLOR_PAIRS > 64) {
-      mode_ = ColourMode::Eight;
-      for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 8; ++fg)
-          init_pair(static_cast<short>(1 + bg * 8 + fg), static_cast<short>(kDosToAnsi[fg]),
-                    static_cast<short>(kDosToAnsi[bg]));
-    }
+    int colours = 0, pairs = 0;
+    if (has_colors() && start_color() != ERR) colours = COLORS, pairs = COLOR_PAIRS;
+    const char* blink = tigetstr("blink");
+    const bool can_blink = blink != nullptr && blink != reinterpret_cast<char*>(-1);
+    for (int a = 0; a < 256; ++a) looks_[a] = term::look_of(a, colours, pairs, can_blink);
+    if (looks_[0].fg < 0) return;
+    assume_default_colors(looks_[0].fg, looks_[0].bg);
+    for (const term::Look& look : looks_)
+      if (look.pair != 0) init_extended_pair(look.pair, look.fg, look.bg);
   }
 
-  // The ncurses attributes and colour pair of a DOS attribute byte.
   void of(int attr, attr_t& attrs, short& pair) const {
-    const int fg = attr & 0x0F, bg = (attr >> 4) & 7;
-    attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
-    switch (mode_) {
-      case ColourMode::Sixteen:
-        pair = static_cast<short>(1 + bg * 16 + fg);
-        break;
-      case ColourMode::Eight:
-        pair = static_cast<short>(1 + bg * 8 + (fg & 7));
-        if (fg & 8) attrs |= A_BOLD;
-        break;
-      case ColourMode::None:
-        pair = 0;
-        if (bg != 0) attrs |= A_REVERSE;
-        if (fg & 8) attrs |= A_BOLD;
-        break;
-    }
+    const term::Look& look = looks_[attr & 0xFF];
+    pair = static_cast<short>(look.pair);
+    attrs = A_NORMAL;
+    if (look.flags & term::kBold) attrs |= A_BOLD;
+    if (look.flags & term::kBlink) attrs |= A_BLINK;
+    if (look.flags & term::kReverse) attrs |= A_REVERSE;
   }
 
  private:
-  ColourMode mode_ = ColourMode::None;
+  std::array<term::Look, 256> looks_{};
 };
 
 // ---- signals and restoring -------------------------------------------------------
 
 volatile std::sig_atomic_t g_screen_active = 0;
 int g_resize_pipe[2] = {-1, -1};
+// Written after the screen is closed, also from a signal handler, so kept
+// in fixed buffers: the cursor shape's reset (stdout) and the note (stderr).
+std::array<char, 64> g_cursor_reset{};
+std::array<char, 512> g_exit_note{};
+
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n <= 0 && errno != EINTR) return;
+    if (n > 0) text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+template <std::size_t N>
+void keep(std::array<char, N>& buffer, std::string_view text) {
+  const std::size_t n = std::min(text.size(), N - 1);
+  std::copy_n(text.begin(), n, buffer.begin());
+  buffer[n] = '\0';
+}
 
 void restore_terminal() {
-  if (g_screen_active) {
-    g_screen_active = 0;
-    endwin();
-  }
+  if (!g_screen_active) return;
+  g_screen_active = 0;
+  curs_set(1);
+  endwin();
+  write_all(STDOUT_FILENO, g_cursor_reset.data());
+  write_all(STDERR_FILENO, g_exit_note.data());
 }
 
 void on_fatal_signal(int sig) {
@@ -178,7 +185,8 @@ void remove_handlers() {
 
 class TerminalBackend : public Backend {
  public:
-  explicit TerminalBackend(const Palette& palette) : palette_(palette) {}
+  TerminalBackend(const Palette& palette, const term::CursorStyle& cursor_style)
+      : palette_(palette), cursor_style_(cursor_style) {}
 
   int read_byte(const Frame& frame) override {
     while (keys_.empty()) {
@@ -219,9 +227,10 @@ class TerminalBackend : public Backend {
       shown_[i] = frame.cells[i];
     }
     drawn_ = true;
-    constexpr std::array<int, 3> visibility = {0, 2, 1};  // _NOCURSOR, _SOLIDCURSOR, _NORMALCURSOR
-    curs_set(frame.cursor_shape >= 0 && frame.cursor_shape < 3 ? visibility[frame.cursor_shape] : 1);
     move(frame.cursor_y - 1, frame.cursor_x - 1);
+    const int shape = frame.cursor_shape >= 0 && frame.cursor_shape < 3 ? frame.cursor_shape : 2;
+    if (shape != cursor_shown_) term::show_cursor(shape, cursor_style_, STDOUT_FILENO);
+    cursor_shown_ = shape;
     refresh();
   }
 
@@ -257,8 +266,11 @@ class TerminalBackend : public Backend {
     drawn_ = false;
     erase();
     curs_set(0);
-    const char* lines[] = {"Нужно окно не меньше 80 x 25", "terminal must be at least 80 x 25"};
-    for (int k = 0; k < 2; ++k) mvaddstr(LINES / 2 - 1 + k, 0, lines[k]);
+    cursor_shown_ = -1;
+    const std::wstring size = std::to_wstring(COLS) + L" x " + std::to_wstring(LINES);
+    const std::wstring lines[] = {L"Нужно окно не меньше 80 x 25, сейчас " + size,
+                                  L"terminal must be at least 80 x 25, it is " + size};
+    for (int k = 0; k < 2; ++k) mvaddnwstr(std::max(0, LINES / 2 - 1 + k), 0, lines[k].c_str(), COLS);
     refresh();
   }
 
@@ -305,6 +317,8 @@ class TerminalBackend : public Backend {
   }
 
   const Palette& palette_;
+  const term::CursorStyle& cursor_style_;
+  int cursor_shown_ = -1;  // the shape last given to the terminal; -1 none yet
   KeyDecoder decoder_;
   std::deque<int> keys_;
   std::array<uint16_t, kCols * kRows> shown_{};
@@ -335,6 +349,10 @@ class TerminalGuard {
     typeahead(-1);
     set_escdelay(kEscDelayMs);
     palette_.setup();
+    const char* term = std::getenv("TERM");
+    cursor_style_ = term::cursor_style(term ? term : "", tigetstr("Ss"), tigetstr("Se"),
+                                       std::getenv("TMUX") != nullptr, std::getenv("VTE_VERSION") != nullptr);
+    keep(g_cursor_reset, cursor_style_.reset);
   }
   ~TerminalGuard() {
     restore_terminal();
@@ -350,10 +368,12 @@ class TerminalGuard {
 
   bool ok() const { return screen_ != nullptr; }
   const Palette& palette() const { return palette_; }
+  const term::CursorStyle& cursor_style() const { return cursor_style_; }
 
  private:
   SCREEN* screen_ = nullptr;
   Palette palette_;
+  term::CursorStyle cursor_style_;
 };
 
 // Leaves the backend installed only while the body runs.
@@ -372,9 +392,64 @@ int run_in_terminal(int (*body)()) {
     std::fputs("trainer8080: needs a terminal (stdin and stdout) that ncurses knows\n", stderr);
     return 1;
   }
-  TerminalBackend terminal(guard.palette());
+  TerminalBackend terminal(guard.palette(), guard.cursor_style());
   BackendInstall install(terminal);
   return body();
 }
 
 }  // namespace console
+
+// ---- the decisions, for any terminal -------------------------------------------
+
+namespace console::term {
+
+Look look_of(int attr, int colours, int pairs, bool can_blink) {
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 7;
+  Look look;
+  if (attr & 0x80) look.flags |= can_blink ? kBlink : kBold;
+  if (colours >= 16 && pairs >= 128) {
+    look.pair = bg * 16 + fg;
+    look.fg = colour_of(fg, colours);
+    look.bg = colour_of(bg, colours);
+  } else if (colours >= 8 && pairs >= 64) {
+    look.pair = bg * 8 + (fg & 7);
+    look.fg = kDosToAnsi[fg & 7];
+    look.bg = kDosToAnsi[bg];
+    if (fg & 8) look.flags |= kBold;
+  } else {
+    if (bg != 0) look.flags |= kReverse;
+    if (fg & 8) look.flags |= kBold;
+  }
+  return look;
+}
+
+namespace {
+bool present(const char* capability) { return capability != nullptr && capability != reinterpret_cast<char*>(-1); }
+
+// The terminal's family: its TERM up to the first '-' or '.'.
+std::string_view family(std::string_view term) { return term.substr(0, term.find_first_of("-.")); }
+}  // namespace
+
+CursorStyle cursor_style(std::string_view term, const char* ss, const char* se, bool in_tmux, bool in_vte) {
+  // DECSCUSR: 1 blinking block, 3 blinking underline (the DOS cursors blink), 0 the terminal's own.
+  if (present(ss))
+    return {tiparm(ss, 1), tiparm(ss, 3), present(se) ? std::string(se) : std::string(tiparm(ss, 0))};
+  const std::string_view f = family(term);
+  if (f == "linux") return {"\x1b[?6c", "\x1b[?2c", "\x1b[?0c"};  // the console's own: full block, underline
+  constexpr std::array<std::string_view, 7> kDecscusr = {"xterm", "tmux", "vte", "gnome", "konsole", "foot", "alacritty"};
+  const bool known = std::find(kDecscusr.begin(), kDecscusr.end(), f) != kDecscusr.end();
+  if (known || in_tmux || in_vte) return {"\x1b[1 q", "\x1b[3 q", "\x1b[0 q"};
+  return {};
+}
+
+void show_cursor(int shape, const CursorStyle& style, int out_fd) {
+  // curs_set(2) is cvvis, which some terminals (tmux's entries) take as
+  // "blink" without turning the cursor on.
+  curs_set(shape == 0 ? 0 : 1);
+  const std::string& sequence = shape == 1 ? style.block : style.underline;
+  if (shape == 0 || sequence.empty()) return;
+  refresh();  // curs_set's own bytes go first: xterm's cnorm resets the blink
+  write_all(out_fd, sequence);
+}
+
+}  // namespace console::term

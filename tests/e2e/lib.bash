@@ -15,13 +15,14 @@ trap e2e_cleanup EXIT
 # e2e_start BUILD_DIR [SETUP_CMD]: starts BUILD_DIR/trainer8080 in a fresh
 # temporary workspace (the program's current directory, in $E2E_WS).
 # SETUP_CMD, if given, runs in the workspace first (e.g. to copy fixtures).
+# The pane's TERM is $E2E_TERM, xterm-256color unless set.
 e2e_start() {
   local build="$1"
   command -v tmux >/dev/null || { echo "tmux missing"; exit 1; }
   E2E_WS=$(mktemp -d)
   [ -n "${2:-}" ] && (cd "$E2E_WS" && eval "$2")
   tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-    "cd '$E2E_WS' && TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 '$build/trainer8080'; echo E2E_EXITED \$?; sleep 30"
+    "cd '$E2E_WS' && TERM=${E2E_TERM:-xterm-256color} LANG=C.UTF-8 LC_ALL=C.UTF-8 '$build/trainer8080'; echo E2E_EXITED \$?; sleep 30"
   tmux set-option -t "$E2E_SESSION" remain-on-exit on >/dev/null 2>&1 || true
 }
 
