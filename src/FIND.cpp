@@ -214,7 +214,9 @@ int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn,
         par[3] = current;
         par[4] = current_y;
         found_once = true;
+        paint_inactive(field);  // one active field: the exit field
         field = kExit;
+        clear_field = true;
         break;
       case Where::kBeyondLast:
         address_message(kMessageRow, "Последний адpес %04x"_cp, numb[std::min(imax, kLines - 1)].number);

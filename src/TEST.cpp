@@ -16,6 +16,7 @@
 #include "conio.h"
 #include "backend.h"
 #include "cp866.h"
+#include "keys.h"
 
 // ---- program store ------------------------------------------------------------
 
@@ -47,6 +48,7 @@ namespace {
 
 constexpr int kBlank = 0x20;
 constexpr int kAltH = 35;
+constexpr int kLabelLength = 6;  // a text field of this length holds a label
 
 bool is_hex_digit(int c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -144,6 +146,10 @@ int vvod(int k, int a, char* buf) {
       continue;
     }
     // Text field (also Alt+H as "p").
+    if (a == kLabelLength && c != 8 && c != K_ENTER && (c < 32 || c >= 127)) {
+      soun_d(50);  // labels are stored as 7-bit text
+      continue;
+    }
     if (c == 8) {
       if (p > 0) --p;
       soun_d(50);
@@ -320,8 +326,11 @@ void draw_frame(const char* key_line) {
   clrscr();
 }
 
+constexpr int kStartQuit = 0;
+
 // The start screen: saves the two field images and waits for F1, F2 or F3
-// (or the plain keys with the same codes). Returns the code, 59..61.
+// (or the plain keys with the same codes). Returns the code, 59..61, or
+// kStartQuit for F7.
 int start_screen() {
   textattr(127);
   whole_screen();
@@ -332,7 +341,9 @@ int start_screen() {
   clr_st(numb, text, met);
   for (;;) {
     int c = getch();
-    if (c == 0) c = getch();
+    const bool extended = c == 0;
+    if (extended) c = getch();
+    if (extended && c == console::scan::F7) return kStartQuit;
     soun_d(50);
     if (c >= 59 && c <= 61) return c;
   }
@@ -425,7 +436,12 @@ void print_code_byte() { poke_hex(kByteLeft, ed.y, code_of(ed.i), 2, dir); }
 
 void clear_message_area() { clear_cells(kMessageLeft, 80, ed.y, dir); }
 
-// A refused allocation: a short message in the cursor row's message area.
+// The cursor leaves its line: a message about it goes too. Every message
+// starts after column 59, the last one a comment can reach.
+void clear_line_message() { clear_cells(kMessageLeft + 1, 80, ed.y, dir); }
+
+// A message in the cursor row's message area, for a refusal that keeps the
+// cursor on its line.
 void capacity_message(const char* s) {
   clear_message_area();
   put_text(kMessageLeft, ed.y, s, dir);
@@ -434,6 +450,17 @@ void capacity_message(const char* s) {
 
 void wait_any_key() {
   if (getch() == 0) getch();
+}
+
+// A message in a box on row 6 until a key: for a refusal made while the
+// line is confirmed, after which the cursor may move on.
+void message_box(const char* s) {
+  char saved[2 * 39];
+  gettext(40, 6, 78, 6, saved);
+  clear_cells(40, 78, 6, 110);
+  put_text(40, 6, s, std::min<int>(39, static_cast<int>(std::strlen(s))), 110);
+  wait_any_key();
+  puttext(40, 6, 78, 6, saved);
 }
 
 // The new line, not yet part of the program, as entering it showed it: its
@@ -468,7 +495,7 @@ void store_comment(bool blank_removes) {
   int c = line.ncomment;
   if (c <= 0 || c >= kComments) {
     if (ed.cn + 1 >= kComments) {
-      capacity_message(kNoRoomComment);
+      message_box(kNoRoomComment);
       return;
     }
     c = ++ed.cn;
@@ -478,12 +505,16 @@ void store_comment(bool blank_removes) {
   text[c].comm[24] = '\0';
 }
 
-// Operand caption row of a field's text, recognised by its first four
-// characters; 0 for none.
-int operand_caption(const char* field) {
-  for (int r = kRowData; r <= kRowHigh; ++r)
-    if (std::strncmp(field, mcod[r], 4) == 0) return r;
-  return 0;
+bool operand_row(int row) { return row >= kRowData && row <= kRowHigh; }
+
+// An existing operand line whose field still starts with its caption keeps
+// its row; elsewhere "  DAD BC" and the like are text like any other.
+bool keeps_caption() {
+  if (ed.i > ed.imax || !operand_row(row_of(ed.i))) return false;
+  const char* caption = mcod[row_of(ed.i)];
+  for (int j = 0; caption[j] != '\0'; ++j)
+    if (read_cell(kFieldLeft + j, ed.y).ch != static_cast<unsigned char>(caption[j])) return false;
+  return true;
 }
 
 // ---- the block commands' hook ----
@@ -496,6 +527,36 @@ bool is_block_key(int n) {
 Step dispatch(int n, From from);
 Step navigate(int key);
 Step confirm_byte(int key);
+
+int low_byte_line = -1;  // the line last captioned as the low byte
+
+// No operand line is due any more: the cursor went elsewhere or the program
+// was replaced.
+void forget_operands() {
+  ed.nb = ed.nbn = ed.l = 0;
+  low_byte_line = -1;
+}
+
+// A command came back to the cursor line. An operand line being entered
+// gets its byte field again, so the instruction keeps all its operand lines;
+// any other line its mnemonic field.
+Step back_on_line() {
+  if (ed.nbn > 0 && !(ed.i == low_byte_line && row_of(ed.i) == kRowLow)) forget_operands();
+  const bool new_line = ed.i == ed.imax + 1;
+  if (ed.nbn > 0 || (new_line && operand_row(row_of(ed.i)))) {
+    if (new_line) clear_cells(kByteLeft, kByteRight, ed.y, dir);  // nothing typed there yet
+    return Step::Byte;
+  }
+  return Step::Mnemonic;
+}
+
+// A key or command without an action: inside the program the next-line
+// rule; the new line and a due operand line stay as they are, so nothing is
+// added to the program.
+Step no_action() {
+  if (ed.nbn > 0 || ed.i == ed.imax + 1) return back_on_line();
+  return Step::NextLine;
+}
 
 // ---- entering a line ----
 
@@ -525,15 +586,16 @@ Step enter_line() {
   } else {
     numb[ed.i].number = static_cast<uint16_t>(numb[ed.i - 1].number + 1);
   }
-  if (ed.i <= ed.imax)
+  if (ed.i <= ed.imax) {
     print_poke(numb, text, met, ed.i, ed.y, dir, a_ozy);
-  else
+  } else {
+    numb[ed.i].mcod = 0;  // the new line starts empty, whatever an earlier visit left
     poke_hex(10, ed.y, numb[ed.i].number, 4, dir);
+  }
   return Step::Mnemonic;
 }
 
 // The caption of a due operand line; then its byte field.
-int low_byte_line = -1;  // the line last captioned as the low byte
 
 Step operand_line() {
   int row;
@@ -568,10 +630,7 @@ Step repeat_previous_line() {
 
 Step confirm_mnemonic() {
   read_text(9, kFieldLeft, ed.y);
-  if (int caption = operand_caption(buf_t)) {
-    // An operand line stays one: the text after its caption is its comment.
-    set_line_code(ed.i, caption, code_of(ed.i));
-  } else {
+  if (!keeps_caption()) {
     whole_screen();
     textattr(dir);
     gotoxy(kByteLeft, ed.y);
@@ -623,7 +682,7 @@ Step mnemonic_field(bool fresh) {
   }
   if (n >= K_F1) return dispatch(n, From::Mnemonic);
   if (is_block_key(n) && !block_command(n)) return Step::MnemonicContinue;
-  return Step::NextLine;
+  return no_action();
 }
 
 // ---- the byte field ----
@@ -633,23 +692,28 @@ void byte_field_normal(int value) {
   if (value != -1) poke_hex(kByteLeft, ed.y, value, 2, dir);
 }
 
+// The line's code byte as its byte field shows it when left; the new line
+// shows none until something is stored in it.
+int stored_code() { return ed.i > ed.imax && numb[ed.i].mcod == 0 ? -1 : code_of(ed.i); }
+
 Step byte_field(bool fresh) {
   if (fresh) {
     ed.num2 = read_t(0, 2, kByteLeft, ed.y);
     clear_cells(kByteLeft, kByteRight, ed.y, undir);
     if (ed.num2 != -1) cprintf("%02x", ed.num2 & 0xFF);
+    buf[0] = buf[1] = '\0';  // Enter tells typed digits from the code shown
   } else {
     window(kByteLeft, ed.y, kByteRight, ed.y);
   }
   gotoxy(1, 1);
   int n = ed.n = vvod(0, 2, buf);
   if (n >= K_F1) {
-    if (n != K_F1) byte_field_normal(code_of(ed.i));
+    if (n != K_F1) byte_field_normal(stored_code());
     return dispatch(n, From::Byte);
   }
   switch (n) {
     case K_RIGHT:
-      byte_field_normal(code_of(ed.i));
+      byte_field_normal(stored_code());
       return Step::Mnemonic;
     case K_UP:
     case K_DOWN:
@@ -666,14 +730,25 @@ Step byte_field(bool fresh) {
   }
 }
 
+// The value Enter confirms in the byte field: a digit typed alone, else the
+// code the field shows; only an empty field gives FF.
+int byte_on_enter() {
+  if (is_hex_digit(static_cast<unsigned char>(buf[0]))) return hex_value(static_cast<unsigned char>(buf[0]));
+  int v = read_t(0, 2, kByteLeft, ed.y);
+  return v == -1 ? 0xFF : v;
+}
+
 Step confirm_byte(int key) {
-  ed.num2 = key == K_ENTER ? 0xFF : read_t(0, 2, kByteLeft, ed.y);
+  ed.num2 = key == K_ENTER ? byte_on_enter() : read_t(0, 2, kByteLeft, ed.y);
   if (ed.l != kRowDan) ed.l = row_of(ed.i);
   if (ed.nb == 0 && !data_or_operand(ed.l)) {
     whole_screen();
     textattr(dir);
     gotoxy(kFieldLeft, ed.y);
-    ed.l = data(buf, ed.num2, 1);
+    // A line keeps its instruction while its code stays (NOP shares 00 with
+    // the empty line).
+    const bool same_code = ed.l > 0 && ed.l < kRowDan && cod[ed.l] == ed.num2;
+    ed.l = same_code ? ed.l : data(buf, ed.num2, 1);
     if (ed.l == -1) {
       put_text(kFieldLeft, ed.y, kNoSuchCode, dir);
       return Step::Byte;
@@ -700,14 +775,9 @@ Step confirm_byte(int key) {
 // ---- the label field ----
 
 void duplicate_label_box(const char* label, unsigned address) {
-  char saved[2 * 39];
-  gettext(40, 6, 78, 6, saved);
-  clear_cells(40, 78, 6, 110);
   char line[64];
   std::snprintf(line, sizeof line, kDuplicateLabel, label, address & 0xFFFF);
-  put_text(40, 6, line, std::min<int>(39, static_cast<int>(std::strlen(line))), 110);
-  wait_any_key();
-  puttext(40, 6, 78, 6, saved);
+  message_box(line);
 }
 
 // The entry of another line that already carries this label, or -1.
@@ -725,7 +795,7 @@ Step label_field() {
   clear(buf_t);
   number& line = numb[ed.i];
   int n;
-  bool refused = false;  // no label entry was left for a new label
+  bool cancelled = false;  // Esc over a duplicate: the previous label stays
   for (;;) {
     window(kLabelLeft, ed.y, kLabelRight, ed.y);
     textattr(undir);
@@ -738,6 +808,10 @@ Step label_field() {
       break;
     }
     if (int e = label_elsewhere(buf_t); e >= 0) {
+      if (n == K_ESC) {
+        cancelled = true;
+        break;
+      }
       char label[8] = {};
       std::memcpy(label, buf_t, 7);
       duplicate_label_box(label, met[e].nmet);
@@ -746,7 +820,7 @@ Step label_field() {
     int e = line.metka;
     if (e <= 0 || e >= kLabels) {
       if (ed.mn + 1 >= kLabels) {
-        refused = true;
+        message_box(kNoRoomLabel);
         break;
       }
       e = ++ed.mn;
@@ -760,9 +834,7 @@ Step label_field() {
   clear_cells(kLabelLeft, kLabelRight, ed.y, dir);
   int m = line.metka > 0 && line.metka < kLabels ? line.metka : 0;
   put_text(kLabelLeft, ed.y, met[m].vmetka, static_cast<int>(strnlen(met[m].vmetka, 7)), dir);
-  Step next = n == K_RIGHT ? Step::Mnemonic : confirm_byte(n);
-  if (refused) capacity_message(kNoRoomLabel);  // after the byte field has cleared the area
-  return next;
+  return n == K_RIGHT || cancelled ? Step::Mnemonic : confirm_byte(n);
 }
 
 // ---- the next-line rule and navigation ----
@@ -777,6 +849,7 @@ Step no_room_for_a_line() {
 
 Step next_line() {
   if (ed.i < ed.imax && ed.nbn == 0) return Step::Mnemonic;
+  clear_line_message();
   paint_field_normal();
   if (ed.i == ed.imax + 1) ed.imax = ed.i;
   if (ed.i + 1 > maxi) return no_room_for_a_line();
@@ -803,7 +876,10 @@ Step navigate(int key) {
     case K_UP:
       if (ed.i == 0) {
         soun_d(50);
-      } else if (ed.y > kListTop) {
+        return Step::Mnemonic;
+      }
+      clear_line_message();
+      if (ed.y > kListTop) {
         --ed.i, --ed.y;
       } else {
         --ed.i;
@@ -816,6 +892,7 @@ Step navigate(int key) {
         soun_d(70);
         return Step::Mnemonic;
       }
+      clear_line_message();
       if (ed.i < ed.imax) {
         ++ed.i;
         if (ed.y < kListBottom) {
@@ -863,13 +940,14 @@ Step run_simulator() {
   ed.par[0] = ed.i;
   ed.par[2] = ed.imax;
   ed.par[3] = ed.y;
+  forget_operands();
   work(numb, text, met, ed.cn, ed.mn, ed.imax, ed.i, K_F8, ed.y, ed.par, ed.k);
   draw_frame(kKeyLine);
   ed.imax = std::clamp(ed.par[2], -1, maxi);
   ed.i = ed.par[0];
   ed.y = ed.par[3];
   show_listing();
-  return Step::NextLine;
+  return ed.i > ed.imax ? Step::Mnemonic : Step::NextLine;  // the new line is not added by a run
 }
 
 Step open_program(bool from_start) {
@@ -879,11 +957,12 @@ Step open_program(bool from_start) {
   if (r == kOpenCancelled) {
     if (!from_start) {
       show_listing();
-      return Step::Mnemonic;
+      return back_on_line();
     }
     ed.i = 0, ed.y = kListTop, ed.imax = -1, ed.cn = ed.mn = 0;
     return Step::NewLine;
   }
+  forget_operands();
   ed.imax = std::clamp(r, -1, maxi);
   ed.cn = std::clamp(ed.par[2], 0, kComments - 1);
   ed.mn = std::clamp(ed.par[3], 0, kLabels - 1);
@@ -900,11 +979,11 @@ Step open_program(bool from_start) {
 }
 
 Step dispatch(int n, From from) {
-  if (n == K_F7) return from == From::Mnemonic ? Step::End : Step::NextLine;
+  if (n == K_F7) return from == From::Mnemonic ? Step::End : no_action();
   if (n >= K_F2 && n <= K_F5) {
     ed.imax = std::clamp(wr_rd(numb, text, met, ed.imax, ed.i, n, ed.y, ed.cn, ed.mn, 0), -1, maxi);
     show_listing();
-    return Step::Mnemonic;
+    return back_on_line();
   }
   if (n == K_F6) {
     n = ed.n = menu(K_F6);
@@ -914,10 +993,12 @@ Step dispatch(int n, From from) {
     case C_SAVE:
       wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, 2, 0, ed.par, 0, buf_t);
       show_listing();
-      return Step::Mnemonic;
+      return back_on_line();
     case C_OPEN:
       return open_program(false);
-    case C_SEARCH:
+    case C_SEARCH: {
+      const int i0 = ed.i;
+      clear_line_message();  // the search may redraw the listing beside it
       ed.par[4] = ed.y;
       ed.i = find(C_SEARCH, numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, ed.par, ed.y, buf_t, 0, 0);
       ed.y = ed.par[4];
@@ -926,14 +1007,17 @@ Step dispatch(int n, From from) {
         ed.y = kListTop;
         show_listing();
       }
+      if (ed.i == i0) return back_on_line();
+      forget_operands();
       return Step::Mnemonic;
+    }
     case K_F8:
       return run_simulator();
     case K_F1:
       menu(K_F1);
       return from == From::Mnemonic ? Step::MnemonicContinue : Step::ByteContinue;
     default:
-      return Step::NextLine;
+      return no_action();
   }
 }
 
@@ -960,6 +1044,7 @@ int trainer_main() {
   low_byte_line = -1;
   field_start = 0;
   int choice = start_screen();
+  if (choice == kStartQuit) return 0;
   draw_frame(kKeyLine);
   Step s = Step::NewLine;
   if (choice != 59) {

@@ -341,7 +341,7 @@ TEST(Editor, CommentRemovedOrKept) {
   EXPECT_EQ(ed().cn, 1);
 
   Scenario t;  // a byte field confirmed with blank cells after the mnemonic keeps it
-  start(t).type("nop  hello").enter().ext(sc::Up).ext(sc::Left).type("cb").type("00");
+  start(t).type("mov a,b  hello").enter().ext(sc::Up).ext(sc::Left).type("cb").type("00");
   t.run();
   EXPECT_EQ(row(0), 0);
   EXPECT_EQ(rtrim(comment_of(0)), "  hello");
@@ -577,7 +577,8 @@ TEST(Editor, F7EndsTheProgramFromTheMnemonicFieldOnly) {
   Scenario t;
   start(t).ext(sc::Left).f(7);
   EXPECT_FALSE(t.run());
-  EXPECT_EQ(ed().i, 1);  // no action: the next-line rule
+  EXPECT_EQ(ed().i, 0);  // no action: the new line stays the new line
+  EXPECT_EQ(ed().imax, -1);
 }
 
 TEST(Editor, MenuEntriesWithoutAnActionKeepTheLine) {
@@ -784,18 +785,267 @@ TEST(Editor, LabelEntriesRunOutWithAMessage) {
   EXPECT_EQ(ed().mn, kLabels - 1);
   EXPECT_EQ(numb[kLabels - 1].metka, 0);
   EXPECT_STREQ(met[kLabels - 1].vmetka, ("L" + std::to_string(kLabels - 2)).c_str());
-  EXPECT_EQ(rtrim(s.text(ed().y - 1, 59, 80)), " Нет места для метки");
+  EXPECT_EQ(rtrim(s.text(6, 40, 78)), " Нет места для метки");  // until a key
+  EXPECT_EQ(s.attr(40, 6), 110);
 }
 
 TEST(Editor, CommentRecordsRunOutWithAMessage) {
   Scenario s;
   start(s);
   for (int j = 0; j < kComments; ++j) s.type("nop x").enter();
+  s.key(' ');  // the message's key
   s.run();
   EXPECT_EQ(ed().cn, kComments - 1);
   EXPECT_EQ(numb[kComments - 1].ncomment, 0);
   EXPECT_EQ(row(kComments - 1), row(0));  // the line itself is kept
   EXPECT_EQ(ed().imax, kComments - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- a due operand line and the commands given in its byte field ----
+
+// JMP at 0805, its "  Мл.байт:" line 0806 waiting in its byte field.
+Scenario& jmp_waiting(Scenario& s) {
+  start(s);
+  nops(s, 5);
+  s.type("jmp").enter();
+  return s;
+}
+
+// A command that comes back to the line offers its byte field again, and
+// the high byte is still due after it.
+TEST(Editor, CommandsComingBackKeepBothOperandLines) {
+  struct Case {
+    const char* name;
+    std::function<void(Scenario&)> command;
+  };
+  const Case cases[] = {
+      {"save", [](Scenario& s) { s.f(6).ext(sc::F1).type("p").enter().key(' '); }},
+      {"menu page", [](Scenario& s) { s.f(6).ext(sc::F6).key(' '); }},
+      {"menu Esc", [](Scenario& s) { s.f(6).esc(); }},
+      {"menu entry without an action", [](Scenario& s) { s.f(6).ext(sc::F4); }},
+      {"help", [](Scenario& s) { s.f(1).esc(); }},
+      {"F9", [](Scenario& s) { s.f(9); }},
+      {"a search that finds nothing", [](Scenario& s) { s.f(6).ext(sc::F3).esc(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Scenario s;
+    jmp_waiting(s);
+    c.command(s);
+    s.type("34").type("12");
+    s.run();
+    EXPECT_EQ(ed().imax, 7);
+    EXPECT_EQ(numb[6].mcod, 248 << 8 | 0x34);
+    EXPECT_EQ(numb[7].mcod, 249 << 8 | 0x12);
+    EXPECT_EQ(field(s, 8), "  Мл.байт:");
+    EXPECT_EQ(field(s, 9), "  Ст.байт");
+    EXPECT_EQ(ed().i, 8);
+  }
+}
+
+// A command that takes the cursor to another line, or replaces the program,
+// ends the due operand lines: the line reached keeps what it is.
+TEST(Editor, CommandsGoingElsewhereDropTheDueOperandLine) {
+  struct Case {
+    const char* name;
+    std::function<void(Scenario&)> command;
+    int line;  // the cursor line afterwards, a NOP
+  };
+  const Case cases[] = {
+      {"search", [](Scenario& s) { s.f(6).ext(sc::F3).type("0802").enter(); }, 2},
+      {"simulator", [](Scenario& s) { s.f(8).key(' ').type("0800").type("2000").type("20ff").f(7); }, 0},
+      {"open", [](Scenario& s) { s.f(6).ext(sc::F2).enter(); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    {
+      Scenario saved;  // ZJone: a single NOP
+      start(saved).type("nop").enter().f(6).ext(sc::F1).type("one").enter().key(' ');
+      saved.run();
+    }
+    Scenario s;
+    jmp_waiting(s);
+    c.command(s);
+    s.run();
+    EXPECT_EQ(ed().nbn, 0);
+    EXPECT_EQ(ed().i, c.line);
+    EXPECT_EQ(row(c.line), lookup_mnemonic("NOP"));
+    EXPECT_EQ(field(s, ed().y), "NOP");
+    EXPECT_EQ(s.attr(26, ed().y), 127);  // its mnemonic field is open
+  }
+}
+
+// ---- the new line: only a confirmed entry adds it ----
+
+TEST(Editor, KeysWithoutAnActionAddNoLine) {
+  struct Case {
+    const char* name;
+    std::function<void(Scenario&)> keys;  // given on the new line 0801
+  };
+  const Case cases[] = {
+      {"Esc", [](Scenario& s) { s.type("mov").esc(); }},
+      {"F9", [](Scenario& s) { s.f(9); }},
+      {"F10", [](Scenario& s) { s.type("mov").f(10); }},
+      {"Insert", [](Scenario& s) { s.ext(sc::Ins); }},
+      {"Delete", [](Scenario& s) { s.ext(sc::Del); }},
+      {"Home", [](Scenario& s) { s.ext(sc::Home); }},
+      {"End", [](Scenario& s) { s.ext(sc::End); }},
+      {"Alt key", [](Scenario& s) { s.ext(sc::AltQ); }},
+      {"menu Esc", [](Scenario& s) { s.f(6).esc(); }},
+      {"menu page", [](Scenario& s) { s.f(6).ext(sc::F7).key(' '); }},
+      {"byte field, F10", [](Scenario& s) { s.ext(sc::Left).f(10); }},
+      {"byte field, F7", [](Scenario& s) { s.ext(sc::Left).f(7); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    start(s).type("mov a,b").enter();
+    c.keys(s);
+    s.run();
+    EXPECT_EQ(ed().imax, 0);
+    EXPECT_EQ(ed().i, 1);
+    EXPECT_EQ(numb[1].mcod, 0);
+    EXPECT_EQ(s.text(3, 18, 19), "  ");
+    EXPECT_EQ(s.attr(26, 3), 127);  // its mnemonic field open again, empty
+    EXPECT_EQ(field(s, 3), "");
+  }
+
+  Scenario s;  // the simulator on an empty program adds nothing either
+  start(s).f(8).key(' ').type("0800").type("2000").type("20ff");
+  s.hb.ext(sc::F7, console::HeadlessBackend::kNeverVisible);
+  s.run();
+  EXPECT_EQ(ed().imax, -1);
+  EXPECT_EQ(ed().i, 0);
+}
+
+// A new operand line stays due through a command without an action.
+TEST(Editor, AnOperandLineOnTheNewLineStaysDue) {
+  Scenario s;
+  start(s).type("mvi a").enter().f(9).type("05");
+  s.run();
+  EXPECT_EQ(numb[1].mcod, 246 << 8 | 0x05);
+  EXPECT_EQ(ed().imax, 1);
+}
+
+// ---- captions, the byte field and labels ----
+
+TEST(Editor, CaptionTextOnAnOrdinaryLineIsText) {
+  for (const char* typed : {"  DAD BC", "  POP BC", "  DAA", "  PORT"}) {
+    SCOPED_TRACE(typed);
+    Scenario s;
+    start(s).type(typed).enter().type("41");
+    s.run();
+    EXPECT_EQ(numb[0].mcod, 245 << 8 | 0x41);  // a data byte
+    EXPECT_EQ(ed().imax, 0);
+  }
+}
+
+TEST(Editor, EnterInTheByteFieldStoresWhatTheFieldShows) {
+  struct Case {
+    const char* name;
+    const char* line;   // typed on line 0, then Up to it ("" keeps the new line)
+    const char* typed;  // in its byte field before Enter
+    int code;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"one digit", "", "7", 0x07, "RLC"},
+      {"the code shown", "mov a,b", "", 0x78, "MOV A,B"},
+      {"one digit over a code", "hlt", "7", 0x07, "RLC"},
+      {"an empty field", "", "", 0xFF, "RST7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    start(s);
+    if (*c.line) s.type(c.line).enter().ext(sc::Up);
+    s.ext(sc::Left).type(c.typed).enter();
+    s.run();
+    EXPECT_EQ(code(0), c.code);
+    EXPECT_EQ(field(s, 2), c.field);
+    char shown[3];
+    std::snprintf(shown, sizeof shown, "%02x", c.code);
+    EXPECT_EQ(s.text(2, 18, 19), shown);
+  }
+}
+
+// A label confirms the line's byte field; the line keeps its instruction,
+// NOP included (its code 00 is also the empty line's), and its row shows it.
+TEST(Editor, ALabelKeepsTheLinesMnemonic) {
+  for (const char* typed : {"nop", "mov a,b  note", "xyz"}) {
+    SCOPED_TRACE(typed);
+    Scenario s;
+    start(s).type(typed).enter();
+    if (std::string(typed) == "xyz") s.type("41");
+    s.type("nop").enter().ext(sc::Up).ext(sc::Up).ext(sc::Left).ext(sc::Left).type("ab").enter();
+    s.run();
+    const int expected = std::string(typed) == "xyz" ? 245 : lookup_mnemonic(typed);
+    EXPECT_EQ(row(0), expected);
+    EXPECT_STREQ(met[numb[0].metka].vmetka, "ab");
+    EXPECT_EQ(field(s, 2).substr(0, 3), std::string(mcod[expected]).substr(0, 3));
+    EXPECT_EQ(s.text(2, 1, 2), "ab");
+  }
+}
+
+TEST(Editor, EscLeavesADuplicateLabel) {
+  Scenario s;
+  start(s);
+  nops(s, 3);
+  keys(s, sc::Up, 2).ext(sc::Left).ext(sc::Left).type("loop").enter();  // line 1
+  s.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("one").enter();        // line 0
+  s.ext(sc::Left).ext(sc::Left).type("loop").enter().key(' ').esc();
+  s.run();
+  EXPECT_EQ(ed().i, 0);
+  EXPECT_STREQ(met[numb[0].metka].vmetka, "one");
+  EXPECT_STREQ(met[numb[1].metka].vmetka, "loop");
+  EXPECT_EQ(s.text(2, 1, 8), "one     ");
+  EXPECT_EQ(s.attr(1, 2), 30);
+  EXPECT_EQ(s.attr(26, 2), 127);  // the line's mnemonic field
+  EXPECT_EQ(s.text(6, 40, 78), std::string(39, ' '));
+}
+
+TEST(Editor, LabelsTakeLatinLettersAndDigitsOnly) {
+  Scenario s;
+  start(s).type("nop").enter().ext(sc::Up).ext(sc::Left).ext(sc::Left).type("Кон1ец").enter();
+  s.run();
+  EXPECT_STREQ(met[numb[0].metka].vmetka, "1");
+  EXPECT_EQ(beeps(s, 50), 1 + 5);  // the start screen's key, then each refused letter
+}
+
+// ---- messages belong to their line ----
+
+TEST(Editor, AMessageGoesWhenTheCursorLeavesItsLine) {
+  struct Case {
+    const char* name;
+    std::function<void(Scenario&)> leave;
+  };
+  const Case cases[] = {
+      {"Up", [](Scenario& s) { s.ext(sc::Up).ext(sc::Up); }},  // the first one to the mnemonic field
+      {"Down", [](Scenario& s) { s.ext(sc::Up).ext(sc::Down); }},
+      {"search", [](Scenario& s) { s.f(6).ext(sc::F3).type("0800").enter(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    start(s);
+    nops(s, 30);
+    keys(s, sc::Up, 10).ext(sc::Left).type("cb");  // line 20
+    EXPECT_FALSE(s.run());
+    ASSERT_EQ(rtrim(s.text(ed().y, 59, 80)), "   Такого кода нет..");
+    Scenario t;
+    start(t);
+    nops(t, 30);
+    keys(t, sc::Up, 10).ext(sc::Left).type("cb");
+    c.leave(t);
+    t.run();
+    for (int y = 2; y <= 24; ++y) EXPECT_EQ(rtrim(t.text(y, 58, 80)), "") << y;
+  }
 }
 
 }  // namespace

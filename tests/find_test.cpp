@@ -208,8 +208,11 @@ TEST_F(Find, FieldCycling) {
     const char* name;
     std::vector<int> scans;
     int active_left;
+    std::function<void(Scenario&)> search = {};  // made before the keys
   };
   const int R = scan::Right, L = scan::Left;
+  auto by_address = [](Scenario& s) { s.type("0810"); };
+  auto by_label = [this](Scenario& s) { right(4).type("LOOP").enter(); };
   const std::vector<int> to_label(4, R), to_exit(6, R), to_address(2, R);
   auto cat = [](std::initializer_list<std::vector<int>> parts) {
     std::vector<int> v;
@@ -223,9 +226,14 @@ TEST_F(Find, FieldCycling) {
       {"left to exit", {L}, 78},
       {"left to label", {L, L}, 68},
       {"left round", {L, L, L}, 60},
+      {"after a search", {}, 78, by_address},
+      {"left after a search", {L}, 68, by_address},
+      {"right after a search", {R}, 60, by_address},
+      {"after a label search", {}, 78, by_label},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.search) c.search(s);
     for (int k : c.scans) s.ext(k);
     dialog();
     ASSERT_FALSE(closed);

@@ -99,3 +99,16 @@ TEST(StartScreen, ClearsTheStoreButKeepsOldCommentsAndLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+// F7 ends the program from the start screen; its plain twin "A" only beeps.
+TEST(StartScreen, F7Leaves) {
+  Scenario s;
+  s.type("A").ext(console::scan::F7);
+  EXPECT_TRUE(s.run());
+  EXPECT_EQ(count_beeps(s, 50), 1);
+  EXPECT_TRUE(s.hb.script_empty());
+}
+
+}  // namespace
