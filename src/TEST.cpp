@@ -11,6 +11,7 @@
 #include "FIND.h"
 #include "FUNK.h"
 #include "FUNK1.h"
+#include "FUNK2.h"
 #include "MENU_ME.h"
 #include "WORK.h"
 #include "conio.h"
@@ -517,13 +518,10 @@ bool keeps_caption() {
   return true;
 }
 
-// ---- the block commands' hook ----
-// The Alt-key block commands; none acts yet, so the field input goes on.
-bool block_command(int) { return false; }
 bool is_block_key(int n) {
   return n == K_ALT_N || n == K_ALT_K || n == K_ALT_C || n == K_ALT_P || n == K_ALT_W || n == K_ALT_R;
 }
-
+Step block_command(int n);
 Step dispatch(int n, From from);
 Step navigate(int key);
 Step confirm_byte(int key);
@@ -681,7 +679,7 @@ Step mnemonic_field(bool fresh) {
       break;
   }
   if (n >= K_F1) return dispatch(n, From::Mnemonic);
-  if (is_block_key(n) && !block_command(n)) return Step::MnemonicContinue;
+  if (is_block_key(n)) return block_command(n);
   return no_action();
 }
 
@@ -934,6 +932,156 @@ Step navigate(int key) {
   }
 }
 
+// ---- block commands ----
+
+// The block state: the marked lines and the size of what the block buffer
+// holds (numb2, text2, met2).
+struct BlockState {
+  int in = 0;      // first marked line
+  int iy = 0;      // its screen row when it was marked
+  int ik = 0;      // last marked line
+  int f = 0;       // last line of the buffered block within it (lines - 1)
+  int cn1 = 0;     // comment texts in the buffer
+  int mn1 = 0;     // labels in the buffer
+  bool held = false;  // the buffer holds a block (copied or read)
+};
+BlockState blk;
+
+const char* const kBlockTooLarge = " Блок больше буфеpа"_cp;
+const char* const kMoveIntoItself = " Нельзя внутpь блока"_cp;
+
+// Alt+K: the marked lines into the block buffer. A block the buffer cannot
+// hold, or one marked upwards, is refused and the buffer keeps what it had.
+Step copy_block() {
+  const int f = ed.i - blk.in;
+  if (f < 0) {
+    soun_d(50);
+    return Step::MnemonicContinue;
+  }
+  int comments = 0, labels = 0;
+  for (int j = blk.in; j <= ed.i; ++j) {
+    comments += numb[j].ncomment > 0 && numb[j].ncomment < kComments;
+    labels += numb[j].metka > 0 && numb[j].metka < kLabels && met[numb[j].metka].vmetka[0] != '\0';
+  }
+  if (f >= kBlockLines || comments > kBlockComments || labels > kBlockLabels - 1) {
+    capacity_message(kBlockTooLarge);
+    return Step::MnemonicContinue;
+  }
+  blk.ik = ed.i, blk.f = f, blk.cn1 = 0, blk.mn1 = 0, blk.held = true;
+  for (int j = 0; j <= f; ++j) {
+    const number& line = numb[blk.in + j];
+    number2& b = numb2[j];
+    b = number2{};
+    b.mcod = line.mcod;
+    const int m = line.metka;
+    if (m > 0 && m < kLabels && met[m].vmetka[0] != '\0') {
+      met2[++blk.mn1] = met[m];
+      met2[blk.mn1].nmet = static_cast<uint16_t>(j);
+      b.metka = static_cast<int16_t>(blk.mn1);
+    }
+    if (line.ncomment > 0 && line.ncomment < kComments) {
+      text2[blk.cn1++] = text[line.ncomment];
+      b.ncomment = line.ncomment;
+    }
+  }
+  return Step::MnemonicContinue;
+}
+
+// The buffered block inserted at the cursor line, jump targets past it
+// relocated; the lines from the cursor row down are drawn again. False when
+// the store has no room for it (nothing then changes).
+bool paste_block() {
+  const int z = blk.f + 1;
+  int comments = 0, labels = 0;
+  for (int j = 0; j <= blk.f; ++j) {
+    comments += numb2[j].ncomment != 0;
+    labels += numb2[j].metka != 0;
+  }
+  const char* refusal = ed.imax + z > maxi                  ? kNoRoomLine
+                        : ed.cn + comments >= kComments      ? kNoRoomComment
+                        : ed.mn + labels >= kLabels          ? kNoRoomLabel
+                                                             : nullptr;
+  if (refusal) {
+    capacity_message(refusal);
+    return false;
+  }
+  if (ed.i < blk.in) blk.in += z;
+  const int a = ed.i;
+  ed.imax = insert_lines(numb, met, ed.imax, a, z, ed.mn, true, false);
+  int m = 1, c = 0;
+  for (int j = 0; j <= blk.f; ++j) {
+    number& line = numb[a + j];
+    line.mcod = numb2[j].mcod;
+    line.metka = line.ncomment = 0;
+    if (numb2[j].metka != 0 && m < kBlockLabels) {
+      met[++ed.mn] = met2[m++];
+      met[ed.mn].vmetka[6] = '\0';
+      met[ed.mn].nmet = line.number;
+      line.metka = static_cast<int16_t>(ed.mn);
+    }
+    if (numb2[j].ncomment != 0 && c < kBlockComments) {
+      text[++ed.cn] = text2[c++];
+      text[ed.cn].comm[24] = '\0';
+      line.ncomment = static_cast<int16_t>(ed.cn);
+    }
+  }
+  window(1, ed.y, 80, kListBottom);
+  textbackground(1);
+  clrscr();
+  int j = a, row = ed.y;
+  for (; row <= kListBottom && j <= ed.imax; ++j, ++row) print_poke(numb, text, met, j, row, dir, a_ozy);
+  --j, --row;
+  if (j == ed.imax && row > kListTop && j > 0) --j, --row;  // stopped at the last line
+  ed.i = j, ed.y = row;
+  return true;
+}
+
+Step block_command(int n) {
+  switch (n) {
+    case K_ALT_N:
+      blk.in = ed.i, blk.iy = ed.y;
+      return Step::MnemonicContinue;
+    case K_ALT_K:
+      return copy_block();
+    case K_ALT_W:
+      if (!blk.held) {
+        soun_d(50);
+        return Step::MnemonicContinue;
+      }
+      wrrd1(numb2, text2, met2, ed.i, blk.f, blk.cn1, blk.mn1, 2, 0, ed.par, blk.f);
+      return Step::MnemonicContinue;
+    case K_ALT_R: {
+      if (wrrd1(numb2, text2, met2, ed.i, blk.f, blk.cn1, blk.mn1, 11, 0, ed.par, blk.f) == kBlockReadFailed)
+        return Step::MnemonicContinue;
+      blk.f = ed.par[1], blk.cn1 = ed.par[2], blk.mn1 = ed.par[3];
+      blk.ik = blk.f, blk.in = 0;
+      blk.held = blk.f >= 0;
+      break;
+    }
+    default:  // Alt+C, Alt+P
+      break;
+  }
+  if (!blk.held) {
+    soun_d(50);
+    return Step::MnemonicContinue;
+  }
+  const int in = blk.in;
+  if (n == K_ALT_P && ed.i > in && ed.i <= in + blk.f) {
+    // Into its own block: the paste would land inside the lines it deletes.
+    capacity_message(kMoveIntoItself);
+    return Step::MnemonicContinue;
+  }
+  paint_field_normal();
+  if (!paste_block()) return Step::Mnemonic;
+  if (n == K_ALT_P) {
+    ed.imax = delete_lines(numb, met, ed.imax, blk.in, blk.f + 1, ed.mn, true, false);
+    const int top = std::clamp(blk.in - blk.iy + kListTop, 0, std::max(ed.imax, 0));
+    ed.y = print1(numb, text, met, top, ed.imax, 1, dir, a_ozy, ed.par);
+    ed.i = ed.par[0];
+  }
+  return Step::Mnemonic;
+}
+
 // ---- command dispatch ----
 
 Step run_simulator() {
@@ -1041,6 +1189,7 @@ const EditorState& editor_state() { return ed; }
 
 int trainer_main() {
   ed = EditorState{};
+  blk = BlockState{};
   low_byte_line = -1;
   field_start = 0;
   int choice = start_screen();

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "DATA.h"
 #include "FUNK.h"
+#include "FUNK1.h"
+#include "files_support.h"
 #include "scenario.h"
 
 namespace {
@@ -448,6 +451,278 @@ TEST(AssemblyPass, ALowByteLineWithoutItsHighByteIsReported) {
   EXPECT_NE(s.text(6, 50, 80).find("нет. Адpес 0102"), std::string::npos);
   EXPECT_EQ(code(2), 0xFF);
   EXPECT_EQ(numb[3].mcod, HIGH << 8 | 0xFF);
+}
+
+// ---- block commands ----
+
+int r(const char* mnemonic) { return lookup_mnemonic(mnemonic); }
+
+// 0100 JMP 0119 (the last line), lines 5-9 and 20-24 of distinct codes with
+// labels and comments, NOP elsewhere.
+std::vector<L> block_program() {
+  return jump(JMP, 0x0119) + nops(2) +
+         std::vector<L>{{r("MVI A"), 0x3E, "A5", "  load"}, {DATA, 0x07}, {r("INR A"), 0x3C},
+                        {r("DCR A"), 0x3D}, {NOP, 0, nullptr, "  nine"}} +
+         nops(10) +
+         std::vector<L>{{r("MVI B"), 0x06}, {DATA, 0x20}, {r("INR B"), 0x04}, {r("HLT"), 0x76},
+                        {r("CMA"), 0x2F, "E"}} +
+         nops(1, "END");
+}
+
+// The program opened from a file at the start screen: the cursor then stands
+// on the last line drawn (line 22 on row 24 for a longer program).
+void open_at_start(Scenario& s, const Program& p) {
+  filetest::write_file("ZJt", progfile::serialize(numb, ::text, met, p.imax, p.cn, p.mn));
+  s.f(2).enter();
+}
+void move(Scenario& s, int from, int to) {
+  for (; from > to; --from) s.ext(sc::Up);
+  for (; from < to; ++from) s.ext(sc::Down);
+}
+void alt(Scenario& s, int scan) { s.ext(scan); }
+
+struct Saved {
+  uint16_t mcod;
+  std::string label, comment;
+};
+Saved line_at(int i) {
+  const int m = numb[i].metka, c = numb[i].ncomment;
+  return {numb[i].mcod, m ? met[m].vmetka : "", c ? ::text[c].comm : ""};
+}
+std::vector<Saved> lines_at(int first, int n) {
+  std::vector<Saved> v;
+  for (int j = 0; j < n; ++j) v.push_back(line_at(first + j));
+  return v;
+}
+void expect_same(const std::vector<Saved>& a, const std::vector<Saved>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t j = 0; j < a.size(); ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(a[j].mcod, b[j].mcod);
+    EXPECT_EQ(a[j].label, b[j].label);
+    EXPECT_EQ(a[j].comment, b[j].comment);
+  }
+}
+void expect_addresses_follow_on(unsigned start) {
+  for (int j = 0; j <= editor_state().imax; ++j) EXPECT_EQ(numb[j].number, (start + j) & 0xFFFF) << j;
+}
+
+TEST(Blocks, CopyAndMoveLines5To9ToLine20) {
+  for (bool moving : {false, true}) {
+    SCOPED_TRACE(moving ? "Alt+P" : "Alt+C");
+    TempDir dir;
+    Scenario s;
+    const Program p(0x0100, block_program());
+    const auto block = lines_at(5, 5);
+    const auto tail = lines_at(20, 6);
+    open_at_start(s, p);
+    move(s, 22, 5);
+    alt(s, sc::AltN);
+    move(s, 5, 9);
+    alt(s, sc::AltK);
+    move(s, 9, 20);
+    alt(s, moving ? sc::AltP : sc::AltC);
+    s.run();
+    const EditorState& ed = editor_state();
+    expect_addresses_follow_on(0x0100);
+    if (!moving) {
+      EXPECT_EQ(ed.imax, 30);
+      expect_same(lines_at(5, 5), block);
+      expect_same(lines_at(20, 5), block);
+      expect_same(lines_at(25, 6), tail);
+      EXPECT_EQ(target_at(0), 0x011Eu);
+      EXPECT_EQ(ed.mn, 4);  // A5 a second time
+      EXPECT_EQ(met[numb[20].metka].nmet, 0x0114);
+      EXPECT_EQ(met[numb[5].metka].nmet, 0x0105);
+      EXPECT_EQ(ed.i, 22);  // the last line drawn
+      EXPECT_EQ(ed.y, 24);
+      EXPECT_EQ(s.text(22, 1, 2), "A5");
+      EXPECT_EQ(s.text(22, 10, 30), "0114    3e      MVI A");
+    } else {
+      EXPECT_EQ(ed.imax, 25);
+      expect_same(lines_at(15, 5), block);
+      expect_same(lines_at(20, 6), tail);
+      EXPECT_EQ(row(5), NOP);
+      EXPECT_EQ(target_at(0), 0x0119u);
+      EXPECT_STREQ(met[1].vmetka, "");  // the moved line's old entry
+      EXPECT_EQ(met[numb[15].metka].nmet, 0x010F);
+      EXPECT_EQ(met[numb[25].metka].nmet, 0x0119);
+      // The listing as it stood when line 5 was marked: line 0 on row 2.
+      EXPECT_EQ(s.text(2, 10, 13), "0100");
+      EXPECT_EQ(s.text(17, 10, 30), "010f    3e      MVI A");
+      EXPECT_EQ(ed.i, 22);
+      EXPECT_EQ(ed.y, 24);
+    }
+    EXPECT_EQ(s.attr(26, ed.y), 127);
+  }
+}
+
+TEST(Blocks, MoveWithTheCursorBeforeTheBlock) {
+  TempDir dir;
+  Scenario s;
+  const Program p(0x0100, block_program());
+  const auto block = lines_at(20, 5);
+  const auto between = lines_at(5, 15);
+  open_at_start(s, p);
+  move(s, 22, 20);
+  alt(s, sc::AltN);
+  move(s, 20, 24);
+  alt(s, sc::AltK);
+  move(s, 24, 5);
+  alt(s, sc::AltP);
+  s.run();
+  EXPECT_EQ(editor_state().imax, 25);
+  expect_same(lines_at(5, 5), block);
+  expect_same(lines_at(10, 15), between);
+  EXPECT_EQ(line_at(25).label, "END");
+  EXPECT_EQ(target_at(0), 0x0119u);
+  expect_addresses_follow_on(0x0100);
+}
+
+// Mended: a move onto a line of its own block is refused.
+TEST(Blocks, MoveIntoItsOwnBlockIsRefused) {
+  TempDir dir;
+  Scenario s;
+  const Program p(0x0100, block_program());
+  open_at_start(s, p);
+  move(s, 22, 5);
+  alt(s, sc::AltN);
+  move(s, 5, 9);
+  alt(s, sc::AltK);
+  move(s, 9, 7);
+  alt(s, sc::AltP);
+  const auto before = lines_at(0, 27);
+  s.run();
+  expect_same(lines_at(0, 27), before);
+  EXPECT_EQ(editor_state().imax, 25);
+  EXPECT_EQ(editor_state().mn, p.mn);
+  EXPECT_EQ(editor_state().i, 7);
+  EXPECT_EQ(s.text(9, 59, 78), " Нельзя внутpь блока");
+}
+
+TEST(Blocks, ACopiedLabelIsReportedByTheAssemblyPass) {
+  TempDir dir;
+  Scenario s;
+  const Program p(0x0100, block_program());
+  open_at_start(s, p);
+  move(s, 22, 5);
+  alt(s, sc::AltN);
+  alt(s, sc::AltK);  // a block of one line: pasted without a question
+  move(s, 5, 12);
+  alt(s, sc::AltC);
+  s.f(4);
+  s.run();
+  EXPECT_EQ(editor_state().imax, 26);
+  EXPECT_EQ(line_at(12).label, "A5");
+  EXPECT_EQ(row(13), NOP);
+  EXPECT_EQ(s.text(6, 40, 70), " Метка A5 есть по адpесу 0105  ");
+}
+
+TEST(Blocks, WrittenThenReadIntoANewProgram) {
+  TempDir dir;
+  {
+    Scenario s;
+    const Program p(0x0100, block_program());
+    open_at_start(s, p);
+    move(s, 22, 5);
+    alt(s, sc::AltN);
+    move(s, 5, 9);
+    alt(s, sc::AltK);
+    alt(s, sc::AltW);
+    s.run();
+    EXPECT_EQ(filetest::read_file("zzzz").size(), 18u + 5 * 8 + 3 * 26 + 2 * 9);
+  }
+  Scenario s;
+  const std::vector<Saved> block = [] {
+    const Program p(0x0100, block_program());
+    return lines_at(5, 5);
+  }();
+  std::memset(numb, 0, sizeof numb);
+  s.f(1).type("0800").enter();
+  alt(s, sc::AltR);
+  s.run();
+  const EditorState& ed = editor_state();
+  EXPECT_EQ(ed.imax, 4);
+  expect_same(lines_at(0, 5), block);
+  expect_addresses_follow_on(0x0800);
+  EXPECT_EQ(met[numb[0].metka].nmet, 0x0800);
+  EXPECT_EQ(s.text(2, 1, 30), "A5       0800    3e      MVI A");
+  EXPECT_EQ(s.text(6, 10, 34), "0804    00      NOP  nine");
+  EXPECT_EQ(ed.i, 3);  // the drawing stopped at the last line: the line above it
+  EXPECT_EQ(ed.y, 5);
+}
+
+TEST(Blocks, RefusalsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::vector<int> alts;  // Alt keys given on line 5 (Down between them when 0)
+    const char* message;    // in the cursor row's message area, or none
+  } cases[] = {
+      {"paste before any block", {sc::AltC}, nullptr},
+      {"move before any block", {sc::AltP}, nullptr},
+      {"write before any block", {sc::AltW}, nullptr},
+      {"a block marked upwards", {0, sc::AltN, -1, sc::AltK, sc::AltC}, nullptr},
+      {"read without a block file", {sc::AltR}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Scenario s;
+    const Program p(0x0100, block_program());
+    open_at_start(s, p);
+    move(s, 22, 5);
+    for (int k : c.alts) {
+      if (k == 0) s.ext(sc::Down);
+      else if (k == -1) s.ext(sc::Up);
+      else alt(s, k);
+    }
+    const auto before = lines_at(0, 27);
+    s.run();
+    expect_same(lines_at(0, 27), before);
+    EXPECT_EQ(editor_state().imax, 25);
+    EXPECT_FALSE(std::filesystem::exists("zzzz"));
+  }
+}
+
+TEST(Blocks, LimitsOfTheBufferAndTheStore) {
+  // 50 labelled lines are more than the block buffer's 49 labels.
+  {
+    TempDir dir;
+    Scenario s;
+    std::vector<L> lines(60, L{NOP, 0});
+    std::vector<std::string> names;
+    for (int j = 0; j < 60; ++j) names.push_back("L" + std::to_string(j));
+    for (int j = 0; j < 60; ++j) lines[j].label = names[j].c_str();
+    const Program p(0x0100, lines);
+    open_at_start(s, p);
+    move(s, 22, 0);
+    alt(s, sc::AltN);
+    move(s, 0, 49);
+    alt(s, sc::AltK);
+    alt(s, sc::AltC);
+    s.run();
+    EXPECT_EQ(s.text(editor_state().y, 59, 77), " Блок больше буфеpа");
+    EXPECT_EQ(editor_state().imax, 59);
+  }
+  // A labelled line pasted when every label entry is taken.
+  {
+    TempDir dir;
+    Scenario s;
+    std::vector<L> lines(kLabels - 1, L{NOP, 0});
+    std::vector<std::string> names;
+    for (int j = 0; j < kLabels - 1; ++j) names.push_back("M" + std::to_string(j));
+    for (int j = 0; j < kLabels - 1; ++j) lines[j].label = names[j].c_str();
+    const Program p(0x0100, lines);
+    open_at_start(s, p);
+    alt(s, sc::AltN);
+    alt(s, sc::AltK);
+    alt(s, sc::AltC);
+    const auto before = lines_at(0, kLabels);
+    s.run();
+    expect_same(lines_at(0, kLabels), before);
+    EXPECT_EQ(editor_state().imax, kLabels - 2);
+    EXPECT_EQ(s.text(editor_state().y, 59, 78), " Нет места для метки");
+  }
 }
 
 }  // namespace
