@@ -627,9 +627,9 @@ TEST(Editor, KeysWithoutACommandDoNothingHarmful) {
   start(s);
   nops(s, 3);
   keys(s, sc::Up, 2);
-  for (int k : {sc::AltN, sc::AltK, sc::AltC, sc::AltP, sc::AltW, sc::AltR}) s.ext(k);
+  for (int k : {sc::AltQ, sc::AltX, sc::AltZ}) s.ext(k);
   s.run();
-  EXPECT_EQ(ed().i, 1);  // block keys: the field input goes on
+  EXPECT_EQ(ed().i, 1);
   EXPECT_EQ(ed().imax, 2);
   EXPECT_EQ(s.attr(26, 3), 127);
 
