@@ -31,4 +31,32 @@ fuzz:
 	  mkdir -p found/$$n && ./$$f -max_total_time=60 found/$$n ../tests/fuzz/corpus/$$n; done
 
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-fuzz build-web build-web-native build-web-wasm
+
+# ---- the browser build ----------------------------------------------------------
+# The native tools make the help texts and demonstrations; Emscripten builds
+# the rest into build-web/. NodeSource's node lacks Debian's module path,
+# where emscripten's optimizer finds acorn.
+WEB_ENV := NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+WEB_PORT ?= 8080
+
+.PHONY: web web-serve test-web node-deps
+
+web:
+	cmake -S . -B build-web-native $(GEN) -DCMAKE_BUILD_TYPE=Release -DT8080_NO_TESTS=ON
+	cmake --build build-web-native -j $(JOBS) --target help_texts demos
+	$(WEB_ENV) emcmake cmake -S . -B build-web-wasm $(GEN) -DCMAKE_BUILD_TYPE=Release \
+	  -DT8080_DATA_DIR=$(CURDIR)/build-web-native -DT8080_SITE_DIR=$(CURDIR)/build-web
+	$(WEB_ENV) cmake --build build-web-wasm -j $(JOBS)
+
+web-serve: web
+	@echo "Serving build-web/ on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
+	cd build-web && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+node-deps: node_modules/.package-lock.json
+
+node_modules/.package-lock.json: package.json package-lock.json
+	npm ci --no-audit --no-fund
+
+test-web: web node-deps
+	node --test web/tests/

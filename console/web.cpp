@@ -1,0 +1,111 @@
+// The browser backend: the page (web/page.js, reached through
+// web/library.js) draws the frame and queues the keys; waiting for a key,
+// sleeping and the periodic yield of a running program are Asyncify
+// suspensions, during which the browser handles events and paints.
+#include "web.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <deque>
+
+#include "backend.h"
+#include "conio.h"
+#include "cp866.h"
+
+// The page's side, in web/library.js.
+extern "C" {
+void web_init(const char32_t* glyphs);  // the 256 glyphs of code page 866
+void web_present(const uint16_t* cells, int cursor_x, int cursor_y, int cursor_shape);
+void web_tone(int hz);  // 0 silences
+int web_take_key();     // the next queued key as a Unicode code point, -1 when none
+// Suspends for ms (ms < 0: for good) or, with wake_on_key, until a key comes.
+void web_wait(int ms, int wake_on_key);
+void web_yield();       // suspends until the browser has had its turn
+}
+
+namespace console {
+namespace {
+
+constexpr double kYieldEveryMs = 12;    // a run gives the browser its turn this often
+constexpr double kPresentEveryMs = 15;  // frame rate while running
+constexpr int kKbhitInterval = 64;      // kbhit calls between clock checks
+
+class WebBackend : public Backend {
+ public:
+  int read_byte(const Frame& frame) override {
+    take_keys();
+    while (keys_.empty()) {
+      present(frame);
+      web_wait(-1, 1);
+      take_keys();
+    }
+    const int b = keys_.front();
+    keys_.pop_front();
+    return b;
+  }
+
+  bool key_waiting(const Frame& frame) override {
+    const double now = emscripten_get_now();
+    if (now - last_present_ >= kPresentEveryMs) present(frame);
+    if (keys_.empty() && now - last_yield_ >= kYieldEveryMs) {
+      web_yield();
+      last_yield_ = emscripten_get_now();
+      take_keys();
+    }
+    return !keys_.empty();
+  }
+
+  int kbhit_interval() const override { return kKbhitInterval; }
+
+  void present(const Frame& frame) override {
+    last_present_ = emscripten_get_now();
+    web_present(frame.cells.data(), frame.cursor_x, frame.cursor_y, frame.cursor_shape);
+  }
+
+  void tone(int hz) override { web_tone(hz > 0 ? hz : 0); }
+  void tone_off() override { web_tone(0); }
+
+  // Keys typed meanwhile stay queued for the reads that follow.
+  void sleep_ms(int ms, const Frame& frame) override {
+    present(frame);
+    if (ms > 0) web_wait(ms, 0);
+    last_yield_ = emscripten_get_now();
+    take_keys();
+  }
+
+ private:
+  // The page queues code points: an extended key as 0 and its scan code,
+  // text as its characters; those outside code page 866 are dropped.
+  void take_keys() {
+    for (int u = web_take_key(); u >= 0; u = web_take_key()) {
+      const int b = unicode_to_cp866(static_cast<char32_t>(u));
+      if (b >= 0) keys_.push_back(b);
+    }
+  }
+
+  std::deque<int> keys_;
+  double last_present_ = 0;
+  double last_yield_ = 0;
+};
+
+}  // namespace
+
+int run_in_browser(int (*body)()) {
+  static WebBackend web;
+  web_init(kCp866.data());
+  set_backend(&web);
+  for (;;) {
+    body();
+    reset_screen();
+    _setcursortype(_NOCURSOR);
+    gotoxy(1, 12);
+    cputs("              Работа закончена. Нажмите пробел, чтобы начать снова."_cp);
+    while (getch() != ' ') {
+    }
+    reset_screen();
+    _setcursortype(_NORMALCURSOR);
+  }
+}
+
+}  // namespace console

@@ -1,0 +1,122 @@
+// Shared by the browser tests and the benchmark: a static server for
+// build-web/, the installed Chromium driven by playwright-core, and reading
+// the page's cells.
+import { createServer } from 'node:http';
+import { readFile, mkdtemp, rm } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, extname, dirname, normalize, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { execFileSync } from 'node:child_process';
+import { chromium } from 'playwright-core';
+
+export const siteDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build-web');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.ttf': 'font/ttf', '.data': 'application/octet-stream',
+};
+
+// Serves dir on 127.0.0.1 at a free port; resolves to { url, close }.
+export function serve(dir = siteDir) {
+  const server = createServer(async (req, res) => {
+    const path = normalize(join(dir, decodeURIComponent(new URL(req.url, 'http://x').pathname)));
+    const file = path.endsWith(sep) ? join(path, 'index.html') : path;
+    if (!file.startsWith(dir)) return res.writeHead(403).end();
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream' }).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((done) => server.close(done)),
+  })));
+}
+
+// The Chromium of the system: $CHROMIUM, else the first on PATH.
+export function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch { /* not there */ }
+  }
+  throw new Error('no Chromium found: install the chromium package or set CHROMIUM');
+}
+
+// A headless Chromium with a fresh profile; resolves to { context, close }.
+export async function launch() {
+  const profile = await mkdtemp(join(tmpdir(), 't8080-chromium-'));
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(), headless: true, args, viewport: { width: 1000, height: 700 },
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// The screen as the page shows it: rows of text and the colours of cells.
+export class Screen {
+  constructor(page) { this.page = page; }
+
+  rows() {
+    return this.page.evaluate(() => Array.from(document.querySelectorAll('#screen > div'),
+      (row) => Array.from(row.children, (s) => s.textContent).join('')));
+  }
+  async row(n) { return (await this.rows())[n - 1]; }
+
+  // Text and computed colours of the cell at column x, row y (1-based).
+  cell(x, y) {
+    return this.page.evaluate(([x, y]) => {
+      const span = document.querySelectorAll('#screen > div')[y - 1].children[x - 1];
+      const style = getComputedStyle(span);
+      return { ch: span.textContent, fg: style.color, bg: style.backgroundColor };
+    }, [x, y]);
+  }
+
+  // Waits until text is on the screen (or on row n); fails with the screen.
+  async waitFor(text, { row = 0, timeout = 10000 } = {}) {
+    const until = Date.now() + timeout;
+    for (;;) {
+      const rows = await this.rows();
+      const hay = row ? [rows[row - 1]] : rows;
+      if (hay.some((r) => r.includes(text))) return rows;
+      if (Date.now() > until) {
+        throw new Error(`timed out waiting for "${text}"${row ? ` on row ${row}` : ''}\n${rows.join('\n')}`);
+      }
+      await new Promise((r) => setTimeout(r, 30));
+    }
+  }
+
+  async press(...keys) {
+    for (const k of keys) await this.page.keyboard.press(k);
+  }
+  // Text one key at a time, each sent as the key that types it; a letter
+  // outside the US layout as a key event carrying it, as another layout
+  // sends it.
+  async type(text) {
+    for (const ch of text) {
+      if (ch.codePointAt(0) < 0x80) {
+        await this.page.keyboard.press(ch === ' ' ? 'Space' : ch);
+        continue;
+      }
+      this.cdp ??= await this.page.context().newCDPSession(this.page);
+      await this.cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: ch, text: ch, unmodifiedText: ch });
+      await this.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: ch });
+    }
+  }
+}
+
+export function siteBuilt() {
+  return existsSync(join(siteDir, 'trainer8080.wasm'));
+}

@@ -1,0 +1,66 @@
+// The key mapping of the page without a browser: key events as browsers
+// fire them -> the code points the backend reads, and which keys the page
+// keeps from the browser. Also the names an uploaded file may get.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const { dosKey, keepFromBrowser } = require('../keys.js');
+const { folderName } = require('../folder.js');
+
+const ev = (key, code = '', mods = {}) => ({ key, code, altKey: false, ctrlKey: false, shiftKey: false, ...mods });
+
+test('browser key events become DOS keys', () => {
+  const cases = [
+    // function and cursor keys: 0 and the scan code, modifiers stripped
+    [ev('F1', 'F1'), [0, 59]], [ev('F10', 'F10'), [0, 68]],
+    [ev('F5', 'F5', { ctrlKey: true }), [0, 63]], [ev('F3', 'F3', { shiftKey: true }), [0, 61]],
+    [ev('ArrowUp', 'ArrowUp'), [0, 72]], [ev('ArrowDown', 'ArrowDown'), [0, 80]],
+    [ev('ArrowLeft', 'ArrowLeft'), [0, 75]], [ev('ArrowRight', 'ArrowRight'), [0, 77]],
+    [ev('PageUp', 'PageUp'), [0, 73]], [ev('PageDown', 'PageDown'), [0, 81]],
+    [ev('Home', 'Home'), [0, 71]], [ev('End', 'End'), [0, 79]],
+    [ev('Insert', 'Insert'), [0, 82]], [ev('Delete', 'Delete'), [0, 83]],
+    // control keys
+    [ev('Enter', 'NumpadEnter'), [13]], [ev('Escape', 'Escape'), [27]],
+    [ev('Backspace', 'Backspace'), [8]], [ev('Tab', 'Tab'), [9]],
+    // Alt+letter by the key's position, whatever the layout puts there
+    [ev('n', 'KeyN', { altKey: true }), [0, 49]], [ev('т', 'KeyN', { altKey: true }), [0, 49]],
+    [ev('W', 'KeyW', { altKey: true, shiftKey: true }), [0, 17]], [ev('ц', 'KeyW', { altKey: true }), [0, 17]],
+    [ev('q', 'KeyQ', { altKey: true }), [0, 16]], [ev('m', 'KeyM', { altKey: true }), [0, 50]],
+    // text as its characters, Cyrillic included (the backend makes code page 866 of them)
+    [ev('a', 'KeyA'), [0x61]], [ev('A', 'KeyA', { shiftKey: true }), [0x41]], [ev(' ', 'Space'), [0x20]],
+    [ev('д', 'KeyL'), [0x434]], [ev('Ё', 'Backquote', { shiftKey: true }), [0x401]], [ev('№', 'Digit3'), [0x2116]],
+    [ev('😀', ''), [0x1f600]],  // the backend drops what code page 866 lacks
+    // AltGr (Ctrl+Alt on some systems) types its character
+    [{ ...ev('@', 'KeyQ', { altKey: true, ctrlKey: true }), getModifierState: (m) => m === 'AltGraph' }, [0x40]],
+    // dropped: modifiers alone, dead keys, composition, Ctrl shortcuts, Alt with a non-letter
+    [ev('Shift', 'ShiftLeft'), null], [ev('Alt', 'AltLeft', { altKey: true }), null],
+    [ev('Dead', 'Quote'), null], [ev('Unidentified', ''), null], [ev('F11', 'F11'), null],
+    [{ ...ev('a', 'KeyA'), isComposing: true }, null],
+    [ev('w', 'KeyW', { ctrlKey: true }), null], [ev('1', 'Digit1', { altKey: true }), null],
+  ];
+  for (const [event, expected] of cases) {
+    assert.deepEqual(dosKey(event), expected, `${event.key} ${event.code} ${JSON.stringify(event)}`);
+  }
+});
+
+test('the page keeps the browser from the keys it passes on, and from Alt', () => {
+  for (const event of [ev('F1', 'F1'), ev('F3', 'F3'), ev('F5', 'F5'), ev('F6', 'F6'), ev('F7', 'F7'),
+    ev('Alt', 'AltLeft', { altKey: true }), ev('ArrowLeft', 'ArrowLeft', { altKey: true }),
+    ev('1', 'Digit1', { altKey: true })]) {
+    assert.equal(keepFromBrowser(event, dosKey(event)), true, event.key);
+  }
+  for (const event of [ev('w', 'KeyW', { ctrlKey: true }), ev('F12', 'F12'), ev('F11', 'F11')]) {
+    assert.equal(keepFromBrowser(event, dosKey(event)), false, event.key);
+  }
+});
+
+test('an uploaded file gets a program name inside the folder, or none', () => {
+  const cases = [
+    ['ZJSORT', 'ZJSORT'], ['SORT', 'ZJSORT'], ['сумма', 'ZJсумма'], ['zjx', 'ZJzjx'],
+    ['../ZJX', null], ['..', null], ['.', null], ['', null], ['a/b', null], ['a\\b', null],
+    ['x\u0000', null], ['x\ny', null], ['N'.repeat(70), null],
+  ];
+  for (const [name, expected] of cases) assert.equal(folderName(name), expected, JSON.stringify(name));
+});

@@ -1,0 +1,144 @@
+// The browser build in the installed Chromium, read from the page's cells:
+// the start screen, a program typed in the editor, the simulator, saving
+// into the browser's storage and opening the file after a reload, the
+// demonstrations, an uploaded file, the end of the program.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { serve, launch, Screen, siteBuilt } from './harness.mjs';
+
+const YELLOW = 'rgb(255, 255, 85)', BLACK = 'rgb(0, 0, 0)', BLUE = 'rgb(0, 0, 170)';
+
+let server, browser, page, screen;
+const errors = [];
+
+before(async () => {
+  assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
+  server = await serve();
+  browser = await launch();
+  page = await browser.context.newPage();
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(server.url);
+  screen = new Screen(page);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  assert.deepEqual(errors, [], 'errors on the page');
+});
+
+const trimmed = async (from, to) => (await screen.rows()).slice(from - 1, to).map((r) => r.trimEnd());
+
+test('start screen: header and key line in yellow on black', async () => {
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  assert.equal((await screen.row(1)).trimEnd(),
+    '  метка  адpес   код     мнемокод/комментаpий     F8 выполнить');
+  assert.equal((await screen.row(25)).trimEnd(),
+    'F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы');
+  for (const [x, y] of [[3, 1], [1, 25], [30, 25]]) {
+    const cell = await screen.cell(x, y);
+    assert.deepEqual([cell.fg, cell.bg], [YELLOW, BLACK], `cell ${x},${y}`);
+  }
+});
+
+const listing = [
+  'start    0800    3e      MVI A  пять',
+  '         0801    05        DATA',
+  '         0802    06      MVI B',
+  '         0803    07        DATA',
+  '         0804    76      HLT',
+];
+
+test('editor: a program with operands, a Cyrillic comment and a label', async () => {
+  await screen.press('F1');
+  await screen.waitFor('Введите', { row: 2 });
+  await screen.type('0800');
+  await screen.press('Enter');
+  await screen.waitFor('0800', { row: 2 });
+  await screen.type('mvi a  пять');
+  await screen.press('Enter');
+  await screen.waitFor('DATA');
+  await screen.type('05mvi b');
+  await screen.press('Enter');
+  await screen.waitFor('0803');
+  await screen.type('07hlt');
+  await screen.press('Enter');
+  await screen.waitFor('0805');
+  await screen.press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowLeft', 'ArrowLeft');
+  await screen.type('start');
+  await screen.press('Enter');
+  await screen.waitFor('start', { row: 2 });
+  assert.deepEqual(await trimmed(2, 6), listing);
+  const cell = await screen.cell(10, 2);
+  assert.deepEqual([cell.ch, cell.fg, cell.bg], ['0', YELLOW, BLUE]);
+});
+
+test('simulator: the questions, F2 steps with the registers and T, F5 to HLT', async () => {
+  await screen.press('F8');
+  await screen.press('Space');  // the introductory page
+  await screen.waitFor('начальный адpес');
+  await screen.type('0800');
+  await screen.waitFor('начальный адpес ОЗУ');
+  await screen.type('2000');
+  await screen.waitFor('конечный адpес ОЗУ');
+  await screen.type('20ff');
+  await screen.waitFor('Pегистp пpизнаков');
+  assert.match(await screen.row(1), /T=0\.000000/);
+  assert.match(await screen.row(25), /F2 шаг/);
+
+  await screen.press('F2');
+  await screen.waitFor('T=0.000007', { row: 1 });
+  assert.match(await screen.row(4), /05 {4}0 {2}0 {2}0 {2}0 {2}0/);
+
+  await screen.press('F5');
+  await screen.waitFor('T=0.000014', { row: 1 });
+  assert.match(await screen.row(6), /07 00 00 00 00 00/);
+  assert.match(await screen.row(6), /0804 {4}76/);
+  await screen.press('F7');
+  await screen.waitFor('F8 выполнить', { row: 1 });
+});
+
+test('F6 save, a reload, F2 at the start screen opens the same listing', async () => {
+  await screen.press('F6');
+  await screen.waitFor('Меню редактора');
+  await screen.press('F1');
+  await screen.waitFor('Введите имя файла');
+  await screen.type('WEB');
+  await screen.press('Enter');
+  await screen.waitFor('Записано пpогpамма 5 байт');
+  await screen.press('Space');
+  // The page lists the file once the folder is written back.
+  await page.waitForFunction(() => [...document.querySelectorAll('#files option')].some((o) => o.value === 'ZJWEB'));
+
+  await page.reload();
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  await screen.press('F2');
+  await screen.waitFor('WEB', { row: 2 });
+  await screen.press('Enter');
+  await screen.waitFor('HLT');
+  assert.deepEqual(await trimmed(2, 6), listing);
+});
+
+test('the end of the program, then the start screen again and F3 lists the demonstrations', async () => {
+  await screen.press('F7');
+  await screen.waitFor('Работа закончена');
+  await screen.press('Space');
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  await screen.press('F3');
+  await screen.waitFor('DESJAT', { row: 2 });
+  assert.match(await screen.row(3), /PODPR/);
+  await screen.press('Escape');
+});
+
+test('an uploaded file lands in the folder; a malformed one is refused when opened', async () => {
+  await page.reload();
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  await page.setInputFiles('#upload', { name: 'BAD', mimeType: 'application/octet-stream', buffer: Buffer.from('not a program') });
+  await page.waitForFunction(() => [...document.querySelectorAll('#files option')].some((o) => o.value === 'ZJBAD'));
+  assert.match(await page.textContent('#status'), /ZJBAD/);
+  await screen.press('F2');
+  await screen.waitFor('BAD');
+  // The list is sorted: BAD before WEB.
+  await screen.press('Enter');
+  await screen.waitFor('Повтоpите ввод или нажмите Esc');
+});
