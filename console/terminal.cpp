@@ -327,17 +327,67 @@ class TerminalBackend : public Backend {
   Clock::time_point last_present_{};
 };
 
+bool present(const char* capability) { return capability != nullptr && capability != reinterpret_cast<char*>(-1); }
+
+bool use_utf8_locale() {
+  auto utf8 = [] { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; };
+  if (std::setlocale(LC_ALL, "") && utf8()) return true;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+    if (std::setlocale(LC_ALL, name) && utf8()) return true;
+  return false;
+}
+
+// What the terminfo database holds for a terminal name: opened as it will
+// be, but on /dev/null.
+term::Entry probe(const char* name) {
+  if (name == nullptr || *name == '\0' || std::strchr(name, '/')) return term::Entry::Missing;
+  FILE* out = std::fopen("/dev/null", "w");
+  FILE* in = std::fopen("/dev/null", "r");
+  term::Entry entry = term::Entry::Missing;
+  if (out && in) {
+    if (SCREEN* screen = newterm(name, out, in)) {
+      const bool addressable = present(tigetstr("cup")) && tigetflag("hc") <= 0;
+      entry = addressable ? term::Entry::Usable : term::Entry::NoCursorAddressing;
+      endwin();
+      delscreen(screen);
+    }
+  }
+  if (out) std::fclose(out);
+  if (in) std::fclose(in);
+  return entry;
+}
+
 // Sets the terminal up for the program and puts it back however the run ends.
 class TerminalGuard {
  public:
   TerminalGuard() {
-    if (!std::setlocale(LC_ALL, "") || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-      std::setlocale(LC_ALL, "C.UTF-8");
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
-    if (pipe(g_resize_pipe) != 0) return;
+    if (!use_utf8_locale()) {
+      refusal_ =
+          "trainer8080: no UTF-8 locale can be set, and the screen's Russian texts need one; "
+          "install one (C.UTF-8 or en_US.UTF-8, e.g. with the locales package) and set LANG to it\n";
+      return;
+    }
+    const bool tty = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    const char* env_term = std::getenv("TERM");
+    const term::Entry own = tty ? probe(env_term) : term::Entry::Missing;
+    const term::Entry fallback =
+        tty && own == term::Entry::Missing ? probe(std::string(term::kFallbackTerm).c_str()) : term::Entry::Missing;
+    const term::TermChoice choice = term::choose_terminal(env_term, own, fallback, tty);
+    if (choice.open.empty()) {
+      refusal_ = choice.message;
+      return;
+    }
+    if (pipe(g_resize_pipe) != 0) {
+      refusal_ = "trainer8080: cannot set up the terminal (no pipe)\n";
+      return;
+    }
     for (int fd : g_resize_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    screen_ = newterm(nullptr, stdout, stdin);
-    if (!screen_) return;
+    screen_ = newterm(choice.open.c_str(), stdout, stdin);
+    if (!screen_) {
+      refusal_ = "trainer8080: ncurses cannot open the terminal TERM=" + choice.open + "\n";
+      return;
+    }
+    keep(g_exit_note, choice.message);
     g_screen_active = 1;
     install_handlers();
     std::atexit(restore_terminal);  // a body that calls exit() restores too
@@ -349,9 +399,8 @@ class TerminalGuard {
     typeahead(-1);
     set_escdelay(kEscDelayMs);
     palette_.setup();
-    const char* term = std::getenv("TERM");
-    cursor_style_ = term::cursor_style(term ? term : "", tigetstr("Ss"), tigetstr("Se"),
-                                       std::getenv("TMUX") != nullptr, std::getenv("VTE_VERSION") != nullptr);
+    cursor_style_ = term::cursor_style(choice.open, tigetstr("Ss"), tigetstr("Se"), std::getenv("TMUX") != nullptr,
+                                       std::getenv("VTE_VERSION") != nullptr);
     keep(g_cursor_reset, cursor_style_.reset);
   }
   ~TerminalGuard() {
@@ -367,6 +416,7 @@ class TerminalGuard {
   TerminalGuard& operator=(const TerminalGuard&) = delete;
 
   bool ok() const { return screen_ != nullptr; }
+  const std::string& refusal() const { return refusal_; }
   const Palette& palette() const { return palette_; }
   const term::CursorStyle& cursor_style() const { return cursor_style_; }
 
@@ -374,6 +424,7 @@ class TerminalGuard {
   SCREEN* screen_ = nullptr;
   Palette palette_;
   term::CursorStyle cursor_style_;
+  std::string refusal_;  // why the screen was not started
 };
 
 // Leaves the backend installed only while the body runs.
@@ -389,7 +440,7 @@ struct BackendInstall {
 int run_in_terminal(int (*body)()) {
   TerminalGuard guard;
   if (!guard.ok()) {
-    std::fputs("trainer8080: needs a terminal (stdin and stdout) that ncurses knows\n", stderr);
+    std::fputs(guard.refusal().c_str(), stderr);
     return 1;
   }
   TerminalBackend terminal(guard.palette(), guard.cursor_style());
@@ -424,8 +475,6 @@ Look look_of(int attr, int colours, int pairs, bool can_blink) {
 }
 
 namespace {
-bool present(const char* capability) { return capability != nullptr && capability != reinterpret_cast<char*>(-1); }
-
 // The terminal's family: its TERM up to the first '-' or '.'.
 std::string_view family(std::string_view term) { return term.substr(0, term.find_first_of("-.")); }
 }  // namespace
@@ -440,6 +489,34 @@ CursorStyle cursor_style(std::string_view term, const char* ss, const char* se, 
   const bool known = std::find(kDecscusr.begin(), kDecscusr.end(), f) != kDecscusr.end();
   if (known || in_tmux || in_vte) return {"\x1b[1 q", "\x1b[3 q", "\x1b[0 q"};
   return {};
+}
+
+namespace {
+// TERM as it may be printed: printable ASCII only, at most 64 characters.
+std::string shown(const char* term) {
+  std::string s;
+  for (const char* c = term; *c && s.size() < 64; ++c) s += *c >= 0x20 && *c < 0x7F ? *c : '?';
+  return s;
+}
+}  // namespace
+
+TermChoice choose_terminal(const char* term, Entry own, Entry fallback, bool tty) {
+  const std::string fb(kFallbackTerm);
+  if (!tty)
+    return {"", "trainer8080: needs a terminal: stdin and stdout must both be one, not a pipe or a file\n"};
+  const bool unset = term == nullptr || *term == '\0';
+  const std::string name = unset ? "" : "TERM=" + shown(term);
+  if (!unset && own == Entry::Usable) return {term, ""};
+  if (!unset && own == Entry::NoCursorAddressing)
+    return {"", "trainer8080: " + name +
+                    " cannot place the cursor; the program needs a full-screen terminal (for example TERM=" + fb +
+                    ")\n"};
+  const std::string what = unset ? "TERM is not set" : name + " is not in this system's terminfo database";
+  if (fallback != Entry::Usable)
+    return {"", "trainer8080: " + what + ", and neither is " + fb +
+                    "; install ncurses-base (or ncurses-term) or set TERM to a terminal this system knows\n"};
+  return {fb, "trainer8080: " + what + ", so " + fb + " was used" +
+                  (unset ? "" : " (install the terminal's terminfo entry to use its own)") + "\n"};
 }
 
 void show_cursor(int shape, const CursorStyle& style, int out_fd) {

@@ -96,6 +96,49 @@ TEST(TerminalColours, EveryAttributeFitsThePairsAndPairsAgree) {
   }
 }
 
+// ---- which terminal -------------------------------------------------------------
+
+TEST(TerminalChoice, FallbackAndRefusals) {
+  using term::Entry;
+  struct Case {
+    const char* term;  // nullptr: unset
+    Entry own;
+    bool tty;
+    Entry fallback;
+    const char* open;     // empty: refused
+    const char* message;  // a part of the message; empty: no message at all
+  };
+  const std::vector<Case> cases = {
+      {"xterm-256color", Entry::Usable, true, Entry::Usable, "xterm-256color", ""},
+      {"linux", Entry::Usable, true, Entry::Missing, "linux", ""},
+      // a terminal the server lacks the entry of: xterm-256color, said once
+      {"xterm-kitty", Entry::Missing, true, Entry::Usable, "xterm-256color", "TERM=xterm-kitty is not in"},
+      {"alacritty", Entry::Missing, true, Entry::Usable, "xterm-256color", "so xterm-256color was used"},
+      {nullptr, Entry::Missing, true, Entry::Usable, "xterm-256color", "TERM is not set"},
+      {"", Entry::Missing, true, Entry::Usable, "xterm-256color", "TERM is not set"},
+      {"foot", Entry::Missing, true, Entry::Missing, "", "TERM=foot is not in"},
+      // no cursor addressing: refused, never replaced
+      {"dumb", Entry::NoCursorAddressing, true, Entry::Usable, "", "TERM=dumb cannot place the cursor"},
+      // no terminal at all: said so, whatever TERM is
+      {"xterm-256color", Entry::Usable, false, Entry::Usable, "", "stdin and stdout must both be"},
+      {"dumb", Entry::NoCursorAddressing, false, Entry::Usable, "", "stdin and stdout must both be"},
+      {"xterm-kitty", Entry::Missing, false, Entry::Usable, "", "stdin and stdout must both be"},
+      // what TERM holds is printed harmlessly
+      {"x\x1b]0;owned\a", Entry::Missing, true, Entry::Usable, "xterm-256color", "TERM=x?]0;owned? is not"},
+  };
+  for (const Case& c : cases) {
+    const char* what = c.term ? c.term : "(unset)";
+    const term::TermChoice got = term::choose_terminal(c.term, c.own, c.fallback, c.tty);
+    EXPECT_EQ(got.open, c.open) << what;
+    if (*c.message) {
+      EXPECT_NE(got.message.find(c.message), std::string::npos) << what << ": " << got.message;
+      EXPECT_TRUE(got.message.ends_with('\n')) << what;
+    } else {
+      EXPECT_EQ(got.message, "") << what;
+    }
+  }
+}
+
 // ---- cursor ---------------------------------------------------------------------
 
 TEST(TerminalCursor, StylePerTerminal) {

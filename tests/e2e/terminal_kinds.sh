@@ -1,0 +1,32 @@
+# TERM values the program cannot use as they are: no terminal at all, a TERM
+# without cursor addressing, and a TERM this system has no entry for (run as
+# xterm-256color, said once on stderr after the end).
+set -u
+BUILD="$1"
+. "$(dirname "$0")/lib.bash"
+
+out=$(TERM=xterm-256color LANG=C.UTF-8 "$BUILD/trainer8080" </dev/null 2>&1)
+rc=$?
+[ $rc -eq 1 ] || e2e_fail "not a terminal: rc $rc"
+case "$out" in *"stdin and stdout must both be"*) ;; *) e2e_fail "not a terminal: $out" ;; esac
+
+# run_as TERM: the program in a fresh pane under that TERM.
+run_as() {
+  tmux kill-session -t "$E2E_SESSION" 2>/dev/null || true
+  tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
+    "cd /tmp && TERM='$1' LANG=C.UTF-8 LC_ALL=C.UTF-8 '$BUILD/trainer8080'; echo E2E_EXITED \$?; sleep 30"
+}
+
+run_as dumb
+e2e_wait_for "E2E_EXITED 1"
+e2e_screen | grep -qF "TERM=dumb cannot place the cursor" || e2e_fail "dumb not refused"
+
+run_as no-such-terminal-here
+e2e_wait_for "F1-пpогpаммиpование"
+shell_pid=$(tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
+program_pid=$(pgrep -P "$shell_pid" -x trainer8080)
+[ -n "$program_pid" ] || e2e_fail "program not found"
+kill -TERM "$program_pid"
+e2e_wait_for "E2E_EXITED"
+[ "$(e2e_screen | grep -c 'TERM=no-such-terminal-here is not in')" -eq 1 ] || e2e_fail "fallback not said once"
+echo "terminal_kinds: ok"
