@@ -486,8 +486,9 @@ constexpr int kRepeat = -1000;  // end of program answered with '+'
 
 class Run {
  public:
-  Run(number* numb, comment* text, met1* met, int cn, int mn, int imax, int* par, Machine& m)
-      : numb_(numb), text_(text), met_(met), cn_(cn), mn_(mn), imax_(imax), par_(par), m_(m) {}
+  Run(number* numb, comment* text, met1* met, int cn, int mn, int imax, int i, int y, int* par, Machine& m)
+      : numb_(numb), text_(text), met_(met), cn_(cn), mn_(mn), imax_(imax), entry_line_(i), entry_row_(y),
+        par_(par), m_(m) {}
 
   int main(int k);
 
@@ -537,8 +538,11 @@ class Run {
   void back_to_current_page();
 
   int ask_start();
-  void ask_ram();
+  bool ask_ram();
+  unsigned order(unsigned address) const;
+  bool in_program(unsigned address) const;
   int start_line(int address) const;
+  void refuse_start(unsigned address) const;
   void draw_frame();
   void start_panels();
   int loop();
@@ -567,13 +571,16 @@ class Run {
   void port_view(bool input);
   void ask_time();
   void menu_action(int answer);
+  void hand_back(int line, int row);
   int leave();
+  int back_unstarted();
 
   number* numb_;
   comment* text_;
   met1* met_;
   int cn_, mn_;
   int imax_;
+  int entry_line_, entry_row_;  // the editor's line and row when it started the run
   int* par_;
   Machine& m_;
 
@@ -776,13 +783,32 @@ void Run::blank_panel() {
   panel_dirty_ = false;
 }
 
+// Addresses compare in program order, so that a program running past FFFF
+// into 0000 accepts each of its own addresses.
+unsigned Run::order(unsigned address) const { return (address - numb_[0].number) & 0xFFFF; }
+
+bool Run::in_program(unsigned address) const { return order(address) <= order(numb_[imax_].number); }
+
 int Run::start_line(int address) const {
+  const unsigned wanted = order(static_cast<unsigned>(address));
   for (int k = 0; k <= imax_; ++k)
-    if (numb_[k].number >= address) return k;
+    if (order(numb_[k].number) >= wanted) return k;
   return imax_;
 }
 
-// The start-address question; the line to start from.
+// Beside the start-address field: why the address is refused. A program that
+// wraps past FFFF names the end nearer to the address.
+void Run::refuse_start(unsigned address) const {
+  const unsigned first = numb_[0].number, last = numb_[imax_].number;
+  const bool after_last = first <= last ? address > last : ((address - last) & 0xFFFF) < ((first - address) & 0xFFFF);
+  char s[48];
+  if (after_last) std::snprintf(s, sizeof s, "Последний адpес %04x"_cp, last);
+  else std::snprintf(s, sizeof s, "Пеpвый  адpес   %04x"_cp, first);
+  fill(19, 80, 3, kBlue);
+  put_text(19, 3, kBlue, s);
+}
+
+// The start-address question; the line to start from, or -1 for Esc.
 int Run::ask_start() {
   for (;;) {
     fill(1, 80, 2, kBlue);
@@ -791,25 +817,21 @@ int Run::ask_start() {
     window(1, 1, 80, 25);
     gotoxy(10, 3);
     _setcursortype(_SOLIDCURSOR);
-    if (vvod(0, 4, buf) != 0) continue;
-    fill(19, 80, 3, kBlue);
+    const int ending = vvod(0, 4, buf);
+    if (ending == K_ESC) return -1;
+    if (ending != K_DONE) continue;
     num1_ = read_t(0, 4, 10, 3);
-    const unsigned first = numb_[0].number, last = numb_[imax_].number;
-    char s[48];
-    if (static_cast<unsigned>(num1_) > last) {
-      std::snprintf(s, sizeof s, "Последний адpес %04x"_cp, last);
-    } else if (static_cast<unsigned>(num1_) < first) {
-      std::snprintf(s, sizeof s, "Пеpвый  адpес   %04x"_cp, first);
-    } else {
+    if (in_program(static_cast<unsigned>(num1_))) {
+      fill(19, 80, 3, kBlue);
       return start_line(num1_);
     }
-    put_text(19, 3, kBlue, s);
+    refuse_start(static_cast<unsigned>(num1_));
   }
 }
 
 // The RAM range questions; a range longer than the RAM or ending before it
-// starts is refused and asked again.
-void Run::ask_ram() {
+// starts is refused and asked again. False for Esc.
+bool Run::ask_ram() {
   for (int attempt = 0;; ++attempt) {
     int bounds[2];
     for (int q = 0; q < 2; ++q) {
@@ -819,10 +841,13 @@ void Run::ask_ram() {
                q == 0 ? "  Введите 4-х значный 16-тиpичный начальный адpес ОЗУ"_cp
                       : "  Введите 4-х значный 16-тиpичный конечный адpес ОЗУ"_cp);
       if (q == 0 || attempt == 0) fill(19, 80, row + 1, kBlue);
+      int ending;
       do {
         fill(10, 13, row + 1, undir);
         gotoxy(10, row + 1);
-      } while (vvod(0, 4, buf) != 0);
+        ending = vvod(0, 4, buf);
+        if (ending == K_ESC) return false;
+      } while (ending != K_DONE);
       bounds[q] = read_t(0, 4, 10, row + 1);
     }
     fill(19, 80, 7, kBlue);
@@ -833,7 +858,7 @@ void Run::ask_ram() {
     } else {
       m_.minozy = static_cast<uint16_t>(bounds[0]);
       m_.maxozy = static_cast<uint16_t>(bounds[1]);
-      return;
+      return true;
     }
   }
 }
@@ -895,7 +920,7 @@ int Run::main(int k) {
     i_ = 0;
   } else {
     i_ = ask_start();
-    ask_ram();
+    if (i_ < 0 || !ask_ram()) return back_unstarted();
   }
   bool frame = true;
   for (;;) {
@@ -906,8 +931,7 @@ int Run::main(int k) {
     const int result = loop();
     if (result != kRepeat) return result;
     avt_ = 0;
-    const unsigned first = numb_[0].number, last = numb_[imax_].number;
-    if (static_cast<unsigned>(num1_) >= first && static_cast<unsigned>(num1_) <= last) {
+    if (in_program(static_cast<unsigned>(num1_))) {
       i_ = start_line(num1_);
       frame = false;
       continue;
@@ -915,23 +939,38 @@ int Run::main(int k) {
     window(1, 1, 80, 25);
     textattr(kBlue);
     clrscr();
-    char s[48];
-    std::snprintf(s, sizeof s, static_cast<unsigned>(num1_) < first ? "Пеpвый  адpес   %04x"_cp : "Последний адpес %04x"_cp,
-                  static_cast<unsigned>(num1_) < first ? first : last);
-    put_text(19, 3, kBlue, s);
+    refuse_start(static_cast<unsigned>(num1_));
     i_ = ask_start();
-    ask_ram();
+    if (i_ < 0 || !ask_ram()) return back_unstarted();
     frame = true;
   }
 }
 
-int Run::leave() {
-  flush();
-  par_[0] = i_;
+// The position handed back to the editor: line `line` on `row`. The editor
+// goes on past the last line onto its new line, so no line past imax is
+// handed back (one there would join the program, or lie past the store):
+// the line before takes its place, on the row above.
+void Run::hand_back(int line, int row) {
+  if (imax_ >= 0 && line > imax_) {
+    row -= line - imax_;
+    line = imax_;
+  }
+  par_[0] = line < 0 ? 0 : line;
   par_[2] = imax_;
-  par_[3] = y_ < 2 ? 2 : y_;
+  par_[3] = row < 2 ? 2 : row > 24 ? 24 : row;
   window(1, 1, 80, 25);
   _setcursortype(_NORMALCURSOR);
+}
+
+int Run::leave() {
+  flush();
+  hand_back(i_, y_);
+  return 0;
+}
+
+// Esc at a start question: back to the editor where it was.
+int Run::back_unstarted() {
+  hand_back(entry_line_, entry_row_);
   return 0;
 }
 
@@ -950,12 +989,7 @@ int Run::end_of_program() {
     avt_ = 0;
     return kRepeat;
   }
-  par_[0] = i_ - 1;
-  par_[2] = imax_;
-  int row = y_ - 1;
-  par_[3] = row < 2 ? 2 : row > 24 ? 24 : row;
-  window(1, 1, 80, 25);
-  _setcursortype(_NORMALCURSOR);
+  hand_back(i_ - 1, y_ - 1);
   return i_;
 }
 
@@ -1388,6 +1422,6 @@ int Run::loop() {
 int work(number* numb, comment* text, met1* met, int cn, int mn, int imax, int i, int n, int y,
          int* par, int k) {
   g_machine = Machine{};
-  Run run(numb, text, met, cn, mn, imax, par, g_machine);
+  Run run(numb, text, met, cn, mn, imax, i, y, par, g_machine);
   return run.main(k);
 }

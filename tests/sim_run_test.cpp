@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "DATA.h"
+#include "FUNK1.h"
 #include "WORK.h"
 #include "scenario.h"
 
@@ -769,3 +771,147 @@ TEST(Panels, RamWindowEditsPagesAndScrolls) {
 }
 
 }  // namespace
+
+// ---- back to the editor -------------------------------------------------------------
+
+namespace editor_path {
+
+// The program saved as ZJT in the current directory, then opened from the
+// start screen (F2, Enter): the editor shows it with the cursor on its last line.
+void open_program(Scenario& s, const std::vector<int>& bytes, int base) {
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    numb[k].number = static_cast<uint16_t>(base + k);
+    const int row = lookup_code(bytes[k]);
+    numb[k].mcod = static_cast<uint16_t>((row < 0 ? 0 : row) << 8 | bytes[k]);
+  }
+  const std::vector<uint8_t> file = progfile::serialize(numb, text, met, static_cast<int>(bytes.size()) - 1, 0, 0);
+  std::FILE* f = std::fopen("ZJT", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+  std::fill(std::begin(numb), std::end(numb), number{});
+  s.f(2).enter();
+}
+
+// The program's lines as they were saved: address and code byte.
+void expect_program(const std::vector<int>& bytes, int base) {
+  ASSERT_EQ(editor_state().imax, static_cast<int>(bytes.size()) - 1) << "lines were added or lost";
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    EXPECT_EQ(numb[k].number, static_cast<uint16_t>(base + k)) << "line " << k;
+    EXPECT_EQ(numb[k].mcod & 0xFF, bytes[k]) << "line " << k;
+  }
+}
+
+bool in_editor(const Scenario& s) { return contains(s.text(25), "F4 ассемблеp"); }
+
+}  // namespace editor_path
+
+// A run that ends on an instruction whose operand bytes are missing: the
+// editor gets its new line after the program, with the next address, and the
+// program keeps exactly its lines. When the program fills every line slot
+// there is no new line: the cursor stays on the last line, inside the store.
+TEST(BackToTheEditor, RunEndingOnMissingOperandBytes) {
+  struct Case {
+    const char* name;
+    std::vector<int> bytes;
+    int base;
+    const char* start;
+    int steps;
+  };
+  std::vector<int> full(kLines - 1, 0x00);
+  full.push_back(0x3E);  // MVI A on the last slot, 1FFE
+  const Case cases[] = {
+      {"MVI without its byte", {0x00, 0x3E}, 0x0100, "0100", 2},
+      {"LXI without both bytes", {0x00, 0x21}, 0x0100, "0100", 2},
+      {"the last line slot", full, 0x0000, "1ffe", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    Scenario s;
+    editor_path::open_program(s, c.bytes, c.base);
+    s.f(8).key(' ').type(c.start).type("8000").type("80ff");
+    for (int k = 0; k < c.steps; ++k) s.f(2);
+    s.esc();  // the end-of-program question: back to the editor
+    s.run();
+    ASSERT_TRUE(editor_path::in_editor(s));
+    editor_path::expect_program(c.bytes, c.base);
+    const int imax = static_cast<int>(c.bytes.size()) - 1;
+    const EditorState& e = editor_state();
+    if (imax < maxi) {
+      EXPECT_EQ(e.i, imax + 1);  // the new line
+      EXPECT_EQ(numb[imax + 1].number, c.base + imax + 1);
+      char address[8];
+      std::snprintf(address, sizeof address, "%04x", c.base + imax + 1);
+      EXPECT_EQ(s.text(e.y, 10, 13), address);
+      EXPECT_EQ(s.text(e.y + 1, 1, 57), std::string(57, ' '));
+    } else {
+      EXPECT_EQ(e.i, imax);
+    }
+  }
+}
+
+// Esc at the start-address question or at either RAM question goes back to
+// the editor where it was, the program untouched.
+TEST(BackToTheEditor, EscAtTheStartQuestions) {
+  const std::vector<int> bytes = {0x00, 0x00, 0x00, 0x76};
+  struct Case {
+    const char* name;
+    std::vector<const char*> typed;  // answers before the Esc
+    bool on_new_line;                // else on line 1
+  };
+  const Case cases[] = {
+      {"start address, from the new line", {}, true},
+      {"start address, from a line inside", {}, false},
+      {"start address after a refused one", {"0900"}, false},
+      {"first RAM address", {"0800"}, false},
+      {"last RAM address", {"0800", "2000"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    Scenario s;
+    editor_path::open_program(s, bytes, 0x0800);  // the cursor on line 3, row 5
+    if (c.on_new_line) s.ext(scan::Down);
+    else s.ext(scan::Up).ext(scan::Up);
+    s.f(8).key(' ');
+    for (const char* t : c.typed) s.type(t);
+    s.esc();
+    EXPECT_FALSE(s.run());
+    ASSERT_TRUE(editor_path::in_editor(s));
+    editor_path::expect_program(bytes, 0x0800);
+    EXPECT_EQ(editor_state().i, c.on_new_line ? 4 : 1);
+    EXPECT_EQ(editor_state().y, c.on_new_line ? 6 : 3);
+    EXPECT_EQ(s.text(2, 10, 13), "0800");
+  }
+}
+
+// A program whose addresses run past FFFF into 0000 accepts each of its own
+// addresses as the start; the addresses beyond either end are refused.
+TEST(Start, ProgramWrappingPastFFFF) {
+  struct Case {
+    const char* typed;
+    int line;             // -1 refused
+    const char* message;
+  };
+  const Case cases[] = {
+      {"fffe", 0, ""}, {"ffff", 1, ""}, {"0000", 2, ""}, {"0001", 3, ""},
+      {"0002", -1, "Последний адpес 0001"}, {"fffd", -1, "Пеpвый  адpес   fffe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Scenario s;
+    const int imax = load({0x00, 0x00, 0x00, 0x76}, 0xFFFE);
+    s.key(' ').type(c.typed);
+    if (c.line >= 0) s.type("2000").type("20ff");
+    s.f(7);
+    Outcome r = simulate(s, imax);
+    if (c.line >= 0) {
+      ASSERT_TRUE(r.returned);
+      EXPECT_EQ(r.par[0], c.line);
+    } else {
+      EXPECT_FALSE(r.returned);
+      EXPECT_EQ(s.text(3, 19, 38), c.message);
+    }
+  }
+}
