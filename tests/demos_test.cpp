@@ -7,6 +7,7 @@
 #include <functional>
 #include <numeric>
 #include <string>
+#include <vector>
 
 #include "DATA.h"
 #include "FUNK1.h"
@@ -87,35 +88,79 @@ INSTANTIATE_TEST_SUITE_P(
           EXPECT_EQ(m.ron[R_A], 0x01);  // eight rotations bring the light back
           EXPECT_EQ(port_value(m.out_port, 0x01), 0x80);
         }},
-        Demo{"SORT", 3, "", [](const Machine& m) {
+        Demo{"SORT", 4, "", [](const Machine& m) {
           for (int a = 0x8000; a < 0x801F; ++a) {
             EXPECT_LE(m.ram(static_cast<uint16_t>(a)), m.ram(static_cast<uint16_t>(a + 1))) << std::hex << a;
             EXPECT_LT(m.ram(static_cast<uint16_t>(a)), 100);
           }
         }},
-        Demo{"SUMMA", 4, "", [](const Machine& m) {
+        Demo{"SUMMA", 5, "", [](const Machine& m) {
           int sum = 0;
           for (int a = 0x8000; a < 0x8100; ++a) sum += m.ram(static_cast<uint16_t>(a));
           EXPECT_EQ(m.ram(0x8F00) | m.ram(0x8F01) << 8, sum);
           EXPECT_EQ(m.pair(R_H), sum);
         }},
-        Demo{"UMNOZ", 5, "", [](const Machine& m) {
+        Demo{"UMNOZ", 6, "", [](const Machine& m) {
           EXPECT_EQ(m.ram(0x8002) | m.ram(0x8003) << 8, m.ram(0x8000) * m.ram(0x8001));
         }},
-        Demo{"VVOD", 6, "10110001", [](const Machine& m) {
+        Demo{"VVOD", 7, "10110001", [](const Machine& m) {
           EXPECT_EQ(m.ram(0x8F30), 4);  // four ones typed
           EXPECT_EQ(port_value(m.out_port, 0x03), 0xFF);  // bit 7 was 1
         }},
-        Demo{"VVOD", 6, "01100000", [](const Machine& m) {
+        Demo{"VVOD", 7, "01100000", [](const Machine& m) {
           EXPECT_EQ(m.ram(0x8F30), 2);
           EXPECT_EQ(port_value(m.out_port, 0x03), -1);  // bit 7 was 0: no output
         }}),
     [](const auto& pi) { return std::string(pi.param.name) + "_" + std::to_string(pi.index); });
 
+// The interrupt demonstration counts for ever: F5, a stop before its
+// handler's RET, F3 with the vector 0008. The handler runs once, turning the
+// step to -1, and its RET goes back to the very instruction interrupted,
+// with SP where it was. The same run stopped by a letter where F3 came shows
+// which instruction that is.
+TEST(DemoInterrupt, HandlerRunsOnceAndTheLoopResumesWhereItWasInterrupted) {
+  constexpr long kPolls = 5000;  // the key is seen after this many instructions
+  const auto run = [](bool interrupt, int* wpar) {
+    TempDir tmp;
+    Scenario s;
+    for (int j = 0; j < 3; ++j) s.ext(scan::Down);
+    s.enter();
+    int par[7] = {};
+    int imax = -99;
+    EXPECT_TRUE(s.run([&] { imax = wrrd(numb, text, met, 0, 0, 0, 0, 22, 0, par, 0, buf_t); }));
+    EXPECT_EQ(numb[8].number, 0x0008);
+    EXPECT_EQ(numb[8].mcod & 0xFF, 0xF5);  // the handler's PUSH PSW
+    s.key(' ');
+    s.f(6).f(1).type("000f").enter().enter().enter();  // stop before the handler's RET
+    s.f(5);
+    if (interrupt) {
+      s.hb.ext(scan::F3, kPolls);
+      s.hb.type("0008", HeadlessBackend::kNeverVisible);
+      s.hb.ext(scan::F2, HeadlessBackend::kNeverVisible);  // the RET
+    } else {
+      s.hb.byte('x', kPolls);
+    }
+    s.hb.ext(scan::F7, HeadlessBackend::kNeverVisible);
+    s.hb.idle_poll_limit = kStepCap;
+    EXPECT_TRUE(s.run([&] { work(numb, text, met, par[2], par[3], imax, 0, 317, 2, wpar, 22); }));
+    return numb[wpar[0]].number;
+  };
+  int wpar[7] = {};
+  const int stopped_at = run(false, wpar);
+  ASSERT_GE(stopped_at, 0x13);  // in the main loop
+  const int resumed_at = run(true, wpar);
+  const Machine& m = sim_state();
+  EXPECT_EQ(m.ron[R_C], 0xFF);  // once: twice would make it +1 again
+  EXPECT_EQ(m.SP, 0x9000);
+  EXPECT_EQ(m.inta, 0);         // the handler's EI
+  EXPECT_EQ(m.ram(0x8FFF) * 256 + m.ram(0x8FFE), stopped_at);  // pushed, left below SP by the RET
+  EXPECT_EQ(resumed_at, stopped_at);
+}
+
 // Every label-named operand of a jump or call carries the label's address.
 TEST(DemoFiles, JumpOperandsAreResolved) {
   int resolved = 0;
-  for (const char* name : {"DESJAT", "PODPR", "PORT", "SORT", "SUMMA", "UMNOZ", "VVOD"}) {
+  for (const char* name : {"DESJAT", "PODPR", "PORT", "PRERYV", "SORT", "SUMMA", "UMNOZ", "VVOD"}) {
     progfile::Image image;
     ASSERT_EQ(progfile::parse(read_file(beside_tests(std::string("JD") + name)), progfile::kProgramLimits, image),
               progfile::Fault::none)
