@@ -3,6 +3,7 @@
 // stripped first, so Ctrl or Shift with a key gives the key itself.
 #include "keys.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -20,7 +21,7 @@ struct Sequence {
   int code;
 };
 
-// xterm, tmux/screen, the Linux console and rxvt, without modifiers.
+// xterm, tmux/screen, the Linux console, rxvt and vt100, without modifiers.
 constexpr std::array kSequences = {
     Sequence{"\x1bOP", ext(scan::F1)},    Sequence{"\x1b[11~", ext(scan::F1)},
     Sequence{"\x1b[[A", ext(scan::F1)},   Sequence{"\x1b[P", ext(scan::F1)},
@@ -45,6 +46,10 @@ constexpr std::array kSequences = {
     Sequence{"\x1b[2~", ext(scan::Ins)},  Sequence{"\x1b[3~", ext(scan::Del)},
     Sequence{"\x1b[5~", ext(scan::PgUp)}, Sequence{"\x1b[6~", ext(scan::PgDn)},
     Sequence{"\x1bOM", '\r'},             // keypad Enter in application mode
+    // vt100: F5-F10 on the keypad's PF row and below
+    Sequence{"\x1bOt", ext(scan::F5)},   Sequence{"\x1bOu", ext(scan::F6)},
+    Sequence{"\x1bOv", ext(scan::F7)},   Sequence{"\x1bOl", ext(scan::F8)},
+    Sequence{"\x1bOw", ext(scan::F9)},   Sequence{"\x1bOx", ext(scan::F10)},
 };
 
 // Alt+letter: the letter's scan code, a..z.
@@ -198,17 +203,46 @@ std::string_view::size_type KeyDecoder::decode_one(std::string_view s, std::vect
   return piece.length;
 }
 
+namespace {
+constexpr std::size_t kLongestKey = 32;  // longer unfinished sequences are garbage
+// A cut UTF-8 character, alone or after ESC: never a key by itself.
+bool waits_for_utf8(std::string_view s) {
+  const std::size_t lead = s[0] == kEsc && s.size() > 1 ? 1 : 0;
+  return static_cast<unsigned char>(s[lead]) >= 0x80;
+}
+}  // namespace
+
 void KeyDecoder::feed(std::string_view bytes, std::vector<int>& out) {
-  while (!bytes.empty()) bytes.remove_prefix(decode_one(bytes, out));
+  pending_.append(bytes);
+  std::string_view rest = pending_;
+  while (!rest.empty()) {
+    if (!measure(rest).complete && rest.size() < kLongestKey) break;
+    rest.remove_prefix(decode_one(rest, out));
+  }
+  pending_.erase(0, pending_.size() - rest.size());
 }
 
-bool KeyDecoder::needs_more(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const Piece piece = measure(bytes);
-    if (!piece.complete) return true;
-    bytes.remove_prefix(piece.length);
+int KeyDecoder::wait_ms() const {
+  if (pending_.empty() || waits_for_utf8(pending_)) return -1;
+  return delay_ms_;
+}
+
+void KeyDecoder::expire(std::vector<int>& out) {
+  // What is kept is one unfinished key reaching to the end of the bytes.
+  if (wait_ms() < 0) return;
+  decode_one(pending_, out);
+  pending_.clear();
+}
+
+int escape_delay_ms(const char* escdelay) {
+  constexpr int kDefault = 100, kLongest = 10000;
+  if (escdelay == nullptr || *escdelay == '\0') return kDefault;
+  int ms = 0;
+  for (const char* c = escdelay; *c; ++c) {
+    if (*c < '0' || *c > '9') return kDefault;
+    ms = std::min(kLongest, ms * 10 + (*c - '0'));
   }
-  return false;
+  return ms;
 }
 
 }  // namespace console

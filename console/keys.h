@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,20 +21,33 @@ enum : int {
 
 namespace console {
 
-// Turns bytes read from a terminal (xterm, tmux/screen, the Linux console)
-// into DOS key bytes: an ordinary key is its code page 866 byte (UTF-8
+// Turns bytes read from a terminal (xterm, tmux/screen, the Linux console,
+// vt100) into DOS key bytes: an ordinary key is its code page 866 byte (UTF-8
 // Cyrillic included), an extended key is 0 followed by its scan code.
-// Sequences it does not know are dropped.
+// Sequences it does not know are dropped. A key whose bytes have not all come
+// is kept until they do, or until the escape delay passes without a byte (a
+// slow link spreads a sequence over several reads).
 class KeyDecoder {
  public:
-  // Feeds the bytes of one read burst; appends the DOS bytes decoded so far.
-  // A lone ESC at the end of a burst is the Esc key.
+  explicit KeyDecoder(int escape_delay_ms = 100) : delay_ms_(escape_delay_ms) {}
+  // Feeds bytes as they arrive; appends the DOS bytes of the keys complete.
   void feed(std::string_view bytes, std::vector<int>& out);
-  // True when the bytes end inside a sequence or a UTF-8 character, so the
-  // reader should wait a moment (the ESC delay) for the rest of the burst.
-  static bool needs_more(std::string_view bytes);
+  // How long to wait for more bytes before expire(); -1 when nothing would
+  // expire: nothing is kept, or a UTF-8 character, which always waits for its
+  // continuation bytes.
+  int wait_ms() const;
+  // No byte came within wait_ms(): what is kept is taken as it stands, so a
+  // lone ESC is the Esc key and ESC + letter is Alt+letter.
+  void expire(std::vector<int>& out);
+
  private:
   std::string_view::size_type decode_one(std::string_view s, std::vector<int>& out);
+  std::string pending_;  // bytes of a key not yet complete
+  int delay_ms_;
 };
+
+// The escape delay: the ESCDELAY variable in milliseconds, as ncurses
+// programs read it (nullptr: unset), 100 when unset or not a number.
+int escape_delay_ms(const char* escdelay);
 
 }  // namespace console

@@ -34,7 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kPollEvery = std::chrono::milliseconds(1);      // terminal checks while running
 constexpr auto kPresentEvery = std::chrono::milliseconds(15);  // frame rate while running
-constexpr int kEscDelayMs = 25;                                // rest of a sequence after ESC
 constexpr int kKbhitInterval = 64;                             // kbhit calls between clock checks
 
 // ---- colours ------------------------------------------------------------------
@@ -186,7 +185,7 @@ void remove_handlers() {
 class TerminalBackend : public Backend {
  public:
   TerminalBackend(const Palette& palette, const term::CursorStyle& cursor_style)
-      : palette_(palette), cursor_style_(cursor_style) {}
+      : palette_(palette), cursor_style_(cursor_style), decoder_(escape_delay_ms(std::getenv("ESCDELAY"))) {}
 
   int read_byte(const Frame& frame) override {
     while (keys_.empty()) {
@@ -292,25 +291,27 @@ class TerminalBackend : public Backend {
     if (n <= 0) return;
     if (fds[1].revents & POLLIN) present(frame);
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
-    std::string burst;
-    read_available(burst);
-    // The rest of an escape sequence or of a UTF-8 character may lag a little.
-    for (int tries = 0; tries < 4 && KeyDecoder::needs_more(burst); ++tries) {
-      pollfd p{STDIN_FILENO, POLLIN, 0};
-      if (poll(&p, 1, kEscDelayMs) <= 0) break;
-      read_available(burst);
-    }
     std::vector<int> decoded;
-    decoder_.feed(burst, decoded);
+    read_available(decoded);
+    // The rest of a sequence may lag on a slow link; each byte that comes
+    // gives the next one the escape delay again.
+    for (int wait = decoder_.wait_ms(); wait >= 0; wait = decoder_.wait_ms()) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (poll(&p, 1, wait) > 0) {
+        read_available(decoded);
+      } else {
+        decoder_.expire(decoded);
+      }
+    }
     if (LINES < kRows || COLS < kCols) return;  // nobody can see what the keys would do
     keys_.insert(keys_.end(), decoded.begin(), decoded.end());
   }
 
-  void read_available(std::string& burst) {
+  void read_available(std::vector<int>& decoded) {
     char b[256];
     const ssize_t n = read(STDIN_FILENO, b, sizeof b);
     if (n > 0) {
-      burst.append(b, static_cast<std::size_t>(n));
+      decoder_.feed(std::string_view(b, static_cast<std::size_t>(n)), decoded);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       std::raise(SIGHUP);  // the terminal is gone
     }
@@ -397,7 +398,6 @@ class TerminalGuard {
     keypad(stdscr, FALSE);  // the key bytes are decoded here, not by ncurses
     intrflush(stdscr, FALSE);
     typeahead(-1);
-    set_escdelay(kEscDelayMs);
     palette_.setup();
     cursor_style_ = term::cursor_style(choice.open, tigetstr("Ss"), tigetstr("Se"), std::getenv("TMUX") != nullptr,
                                        std::getenv("VTE_VERSION") != nullptr);

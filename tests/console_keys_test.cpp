@@ -12,13 +12,32 @@ namespace {
 using console::KeyDecoder;
 namespace scan = console::scan;
 
+// The bytes in one read, then a pause longer than the escape delay.
 std::vector<int> decode(std::string_view bytes) {
   KeyDecoder d;
   std::vector<int> out;
   d.feed(bytes, out);
+  d.expire(out);
   return out;
 }
 std::vector<int> ext(int scan_code) { return {0, scan_code}; }
+
+// Pieces of input with the pause before each; a reader waits wait_ms() for
+// the next piece and calls expire() when the pause is longer.
+struct Piece {
+  int gap_ms;
+  std::string bytes;
+};
+std::vector<int> arrive(const std::vector<Piece>& pieces, int escape_delay_ms = 100) {
+  KeyDecoder d(escape_delay_ms);
+  std::vector<int> out;
+  for (const Piece& p : pieces) {
+    if (d.wait_ms() >= 0 && p.gap_ms > d.wait_ms()) d.expire(out);
+    d.feed(p.bytes, out);
+  }
+  d.expire(out);
+  return out;
+}
 
 struct Case {
   const char* what;
@@ -63,6 +82,13 @@ TEST(KeyDecoder, TerminalSequencesGiveDosKeys) {
       {"rxvt F4", "\x1b[14~", ext(scan::F4)},
       {"rxvt Home", "\x1b[7~", ext(scan::Home)},
       {"rxvt End", "\x1b[8~", ext(scan::End)},
+      // vt100
+      {"vt100 F5", "\x1bOt", ext(scan::F5)},
+      {"vt100 F6", "\x1bOu", ext(scan::F6)},
+      {"vt100 F7", "\x1bOv", ext(scan::F7)},
+      {"vt100 F8", "\x1bOl", ext(scan::F8)},
+      {"vt100 F9", "\x1bOw", ext(scan::F9)},
+      {"vt100 F10", "\x1bOx", ext(scan::F10)},
       // modifiers are stripped
       {"Ctrl+Up", "\x1b[1;5A", ext(scan::Up)},
       {"Shift+F1", "\x1b[1;2P", ext(scan::F1)},
@@ -138,6 +164,14 @@ TEST(KeyDecoder, RandomBytesNeverGiveABrokenExtendedKey) {
       bytes += static_cast<char>(b % 3 == 0 ? 0x1B : b % 5 == 0 ? '[' : b);
     }
     const std::vector<int> out = decode(bytes);
+    // The same bytes in pieces with short pauses give the same keys.
+    std::vector<Piece> pieces;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t len = 1 + next() % 4;
+      pieces.push_back({static_cast<int>(next() % 100), bytes.substr(at, len)});
+      at += len;
+    }
+    ASSERT_EQ(arrive(pieces), out);
     for (std::size_t i = 0; i < out.size(); ++i) {
       ASSERT_TRUE(out[i] >= 0 && out[i] <= 255);
       if (out[i] != 0) continue;
@@ -151,17 +185,71 @@ TEST(KeyDecoder, RandomBytesNeverGiveABrokenExtendedKey) {
   }
 }
 
-TEST(KeyDecoder, CutSequencesAskForTheRestOfTheBurst) {
+TEST(KeyDecoder, CutKeysWaitForTheirRest) {
   struct Wait {
     std::string bytes;
-    bool more;
+    int ms;  // wait_ms() after the bytes: the escape delay, or -1
   };
   const std::vector<Wait> cases = {
-      {"\x1b", true},  {"\x1b[", true}, {"\x1b[1", true}, {"\x1bO", true}, {"\x1b[[", true},
-      {"\xd0", true},  {"a\xe2\x95", true}, {"\x1b\xd1", true},
-      {"\x1b[A", false}, {"\x1bn", false}, {"д", false}, {"abc", false}, {"", false}, {"\x80", false},
+      {"\x1b", 100},  {"\x1b[", 100}, {"\x1b[1", 100}, {"\x1bO", 100}, {"\x1b[[", 100}, {"a\x1b", 100},
+      // a UTF-8 lead waits for good, after ESC too
+      {"\xd0", -1},  {"a\xe2\x95", -1}, {"\x1b\xd1", -1},
+      // nothing left to wait for
+      {"\x1b[A", -1}, {"\x1bn", -1}, {"д", -1}, {"abc", -1}, {"", -1}, {"\x80", -1},
   };
-  for (const Wait& c : cases) EXPECT_EQ(KeyDecoder::needs_more(c.bytes), c.more) << c.bytes;
+  for (const Wait& c : cases) {
+    KeyDecoder d;
+    std::vector<int> out;
+    d.feed(c.bytes, out);
+    EXPECT_EQ(d.wait_ms(), c.ms) << c.bytes;
+  }
+}
+
+TEST(KeyDecoder, SequencesSplitBySlowLinks) {
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    int delay;
+    std::vector<int> dos;
+  };
+  const std::vector<int> esc_then_text = {27, '[', '1', '7', '~'};
+  const std::vector<Case> cases = {
+      {"F6, 50 ms after its ESC", {{0, "\x1b"}, {50, "[17~"}}, 100, ext(scan::F6)},
+      {"F6 a byte at a time, 60 ms apart", {{0, "\x1b"}, {60, "["}, {60, "1"}, {60, "7"}, {60, "~"}}, 100,
+       ext(scan::F6)},
+      {"Up in two pieces", {{0, "\x1b["}, {90, "A"}}, 100, ext(scan::Up)},
+      {"vt100 F7 split", {{0, "\x1bO"}, {40, "v"}}, 100, ext(scan::F7)},
+      {"Alt+n split", {{0, "\x1b"}, {30, "n"}}, 100, ext(scan::AltN)},
+      {"Esc, then text after the delay", {{0, "\x1b"}, {150, "[17~"}}, 100, esc_then_text},
+      {"ESCDELAY=25 is honoured", {{0, "\x1b"}, {50, "[17~"}}, 25, esc_then_text},
+      {"ESCDELAY=300 is honoured", {{0, "\x1b"}, {250, "[17~"}}, 300, ext(scan::F6)},
+      {"Esc Esc", {{0, "\x1b"}, {200, "\x1b"}}, 100, {27, 27}},
+      {"д split for a long time", {{0, "\xd0"}, {2000, "\xb4"}}, 100, {164}},
+      {"╬ in three pieces", {{0, "\xe2"}, {500, "\x95"}, {500, "\xac"}}, 100, {0xCE}},
+      {"Alt+р split after its ESC", {{0, "\x1b\xd1"}, {1000, "\x80"}}, 100, ext(scan::AltH)},
+      {"keys around a split one", {{0, "a\x1b[1"}, {70, "5~b"}}, 100, {'a', 0, scan::F5, 'b'}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(arrive(c.pieces, c.delay), c.dos) << c.what;
+}
+
+TEST(KeyDecoder, KeysBeforeAnUnfinishedOneComeAtOnce) {
+  KeyDecoder d;
+  std::vector<int> out;
+  d.feed("a\x1b", out);
+  EXPECT_EQ(out, std::vector<int>{'a'});
+  d.expire(out);
+  EXPECT_EQ(out, (std::vector<int>{'a', 27}));
+  EXPECT_EQ(d.wait_ms(), -1);
+}
+
+TEST(KeyDecoder, EscapeDelayFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    int ms;
+  };
+  for (const Case c : {Case{nullptr, 100}, Case{"", 100}, Case{"250", 250}, Case{"0", 0}, Case{"25ms", 100},
+                       Case{"-5", 100}, Case{"99999999999", 10000}})
+    EXPECT_EQ(console::escape_delay_ms(c.value), c.ms) << (c.value ? c.value : "(unset)");
 }
 
 }  // namespace
