@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "DATA.h"
+#include "FUNK1.h"
 #include "conio.h"
+#include "printer.h"
 #include "cp866.h"
 
 // ---- the instruction table ---------------------------------------------------
@@ -516,12 +519,208 @@ void fill_operands(number* numb, const comment* text, const met1* met, int imax,
 
 }  // namespace
 
+// ---- printed listing --------------------------------------------------------------
+
+namespace {
+
+constexpr int kPrnLeft = 40, kPrnTop = 10, kPrnRight = 78, kPrnBottom = 14;
+constexpr int kBlackBg = 14;  // yellow on black
+
+const char* const kSwitchOn = " Включите пpинтеp и запpавте бумагу"_cp;
+const char* const kPressKey = "Нажмите любую клавишу"_cp;
+const char* const kCannotPrint = "Не могу печатать "_cp;
+const char* const kWhole = " Печать всей пpогpаммы ? "_cp;
+const char* const kYes = " Да "_cp;
+const char* const kNo = " Нет "_cp;
+const char* const kLinesPerSheet = "Введите число стpок на лист   "_cp;
+const char* const kAskTitle = "  Введите имя пpогpаммы (одна стpока,не более).."_cp;
+const char* const kAskAuthor = "  Введите фамилию и дату.."_cp;
+const char* const kAskStart = "Введите начальный адpес   "_cp;
+const char* const kAskEnd = "Введите конечный адpес    "_cp;
+const char* const kHighest = "Максимальный адpес в пpогpамме %04x"_cp;
+const char* const kStopKeys = "Остановка и пpодолжение  печати - любая клавиша ,выход - ESC"_cp;
+const char* const kPaperOut = "Конец бумаги.Запpавте новый лист и нажмите пpобел"_cp;
+
+bool printer_ready(int status) {
+  return (status & (console::kPrinterSelected | console::kPrinterOutOfPaper)) == console::kPrinterSelected;
+}
+
+// A key; an extended key counts by its scan code.
+int read_code() {
+  const int c = getch();
+  return c == 0 ? getch() : c;
+}
+// Waits for a key; true when it is Esc.
+bool esc_key() {
+  const int c = getch();
+  if (c == 0) getch();
+  return c == K_ESC;
+}
+// The key that stopped the printing, then the next: Esc stops for good.
+bool pause_goes_on() {
+  wait_key();
+  return !esc_key();
+}
+
+void print_box(int attr) { paint(kPrnLeft, kPrnTop, kPrnRight, kPrnBottom, attr); }
+void put_at(int x, int y, const char* s) {
+  window(1, 1, 80, 25);
+  gotoxy(x, y);
+  cputs(s);
+}
+
+std::string listing_line(const number* numb, const comment* text, const met1* met, int j) {
+  const number& line = numb[j];
+  const int m = line.metka > 0 && line.metka < kLabels ? line.metka : 0;
+  const int c = line.ncomment > 0 && line.ncomment < kComments ? line.ncomment : 0;
+  const int r = row_of(line);
+  const std::string label = m ? label_text(met[m]) : "";
+  const std::string comm = c ? std::string(text[c].comm, strnlen(text[c].comm, sizeof text[c].comm)) : "";
+  char out[128];
+  std::snprintf(out, sizeof out, "%6s" "  %04x  " "  %02x " "  %s" "%s\n", label.c_str(), line.number,
+                code_of(line), r < 250 ? mcod[r] : "", comm.c_str());
+  return out;
+}
+
+// The title centred in 60 columns between asterisks, the second line ending
+// at column 60, then three empty lines.
+std::string title_block(const std::string& title, const std::string& second) {
+  const int n = (60 - static_cast<int>(title.size())) / 2;
+  std::string out(std::max(n, 0), '*');
+  out += title;
+  out.append(std::max(n - 1, 0), '*');
+  out += "*\n";
+  out.append(std::max(60 - static_cast<int>(second.size()), 0), ' ');
+  out += second;
+  out += "\n\n\n\n";
+  return out;
+}
+
+// " Да " or " Нет " chosen with Left and Right (or K and M), Enter decides.
+// -1 for Esc, 1 for the whole program, 0 for a part.
+int ask_whole() {
+  bool whole = true;
+  for (;;) {
+    print_box(kLightGrey);
+    cputs(kWhole);
+    window(1, 1, 80, 25);
+    textattr(whole ? kBlackBg : kLightGrey);
+    gotoxy(64, 10);
+    cputs(kYes);
+    textattr(whole ? kLightGrey : kBlackBg);
+    gotoxy(70, 10);
+    cputs(kNo);
+    for (;;) {
+      const int c = read_code();
+      if (c == K_ESC) return -1;
+      if (c == K_ENTER) return whole ? 1 : 0;
+      if (c == 75 || c == 77) {
+        whole = c == 75;
+        break;
+      }
+    }
+  }
+}
+
+// One line of text typed with the file dialogs' line input; false on Esc.
+bool read_title_line(char (&line)[64]) {
+  std::memset(line, 0, sizeof line);
+  return vvod1(60, line) != K_ESC;
+}
+
+void print_listing(const number* numb, const comment* text, const met1* met, int imax) {
+  int status = console::printer_init();
+  while (!printer_ready(status)) {
+    print_box(kLightGrey);
+    cputs(kSwitchOn);
+    gotoxy(3, 2);
+    cputs(kPressKey);
+    if (esc_key()) return;
+    status = console::printer_status();
+    print_box(dir);
+  }
+  console::Printer prn;
+  if (!prn.open()) {
+    window(kPrnLeft, kPrnTop, kPrnRight, kPrnBottom);
+    gotoxy(3, 2);
+    cputs(kCannotPrint);
+    wait_key();
+    return;
+  }
+  int stk = 0, z = 0, first = 0;
+  unsigned nummax = 0xFFFF;
+  for (;;) {
+    const int whole = ask_whole();
+    if (whole < 0) return;
+    put_at(40, 11, kLinesPerSheet);
+    stk = 0;
+    scan_dec(0, stk);
+    if (whole) {
+      paint(1, 2, 80, 5, kLightGrey);
+      cputs(kAskTitle);
+      cputs("\r\n");
+      char title[64], second[64];
+      if (!read_title_line(title)) return;
+      cputs("\r\n");
+      cputs(kAskAuthor);
+      cputs("\r\n");
+      if (!read_title_line(second)) return;
+      prn.write(title_block(title, second));
+      nummax = 0xFFFF, z = stk - 3, first = 0;
+      break;
+    }
+    int lo = -1, hi = 0xFFFF;
+    put_at(40, 12, kAskStart);
+    scan_hex(4, lo);
+    put_at(40, 13, kAskEnd);
+    scan_hex(4, hi);
+    first = -1;
+    for (int j = 0; j <= imax && first < 0; ++j)
+      if (numb[j].number == lo) first = j;
+    if (first >= 0) {
+      nummax = static_cast<unsigned>(hi) & 0xFFFF, z = stk;
+      break;
+    }
+    window(1, 1, 80, 25);
+    gotoxy(40, 14);
+    cprintf(kHighest, imax >= 0 ? numb[imax].number : 0);
+    wait_key();
+  }
+  paint(10, 15, 75, 15, kBlackBg);
+  cputs(kStopKeys);
+  for (int j = first; j <= imax && numb[j].number <= nummax; ++j) {
+    while (console::printer_status() & console::kPrinterTimeout) {
+      paint(15, 16, 75, 16, kBlackBg);
+      cputs(kPaperOut);
+      wait_key();
+    }
+    const bool key = console::detail::kbhit_slow() != 0;  // every line, not throttled like kbhit
+    prn.write(listing_line(numb, text, met, j));
+    if (key && !pause_goes_on()) return;
+    if (j == imax) {
+      pause_goes_on();
+      return;
+    }
+    if (key) continue;  // after a pause the line does not count toward the sheet
+    if (--z == 0) {
+      if (!esc_key()) z = stk;  // the next sheet is in
+      else if (!pause_goes_on()) return;
+    }
+  }
+}
+
+}  // namespace
+
 int wr_rd(number* numb, comment* text, met1* met, int imax, int i, int n, int y, int cn, int mn, int f) {
   switch (n) {
     case K_F2: return insert_or_delete(numb, met, imax, i, y, mn, f, true);
     case K_F3: return insert_or_delete(numb, met, imax, i, y, mn, f, false);
     case K_F4:
       if (!report_duplicate(met, mn)) fill_operands(numb, text, met, imax, mn);
+      return imax;
+    case K_F5:
+      print_listing(numb, text, met, imax);
+      window(1, 1, 80, 25);
       return imax;
     default: return imax;
   }

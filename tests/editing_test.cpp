@@ -12,6 +12,7 @@
 #include "FUNK.h"
 #include "FUNK1.h"
 #include "files_support.h"
+#include "printer.h"
 #include "scenario.h"
 
 namespace {
@@ -723,6 +724,186 @@ TEST(Blocks, LimitsOfTheBufferAndTheStore) {
     EXPECT_EQ(editor_state().imax, kLabels - 2);
     EXPECT_EQ(s.text(editor_state().y, 59, 78), " Нет места для метки");
   }
+}
+
+// ---- the printed listing ----
+
+// 0100-0104: START MVI A,05 and JMP START with the label named in its low byte.
+Program print_program() {
+  return Program(0x0100, std::vector<L>{{MVI_A, 0x3E, "START", "  load A"}, {DATA, 0x05}} +
+                             jump(JMP, 0x0100, nullptr, "START"));
+}
+const std::string kLines[] = {
+    " START  0100    3e   MVI A" + std::string("  load A") + std::string(16, ' ') + "\r\n",
+    "        0101    05     DATA\r\n",
+    "        0102    c3   JMP\r\n",
+    "        0103    00     Мл.байт:START                   \r\n",
+    "        0104    01     Ст.байт\r\n",
+};
+std::string lines_from(int first, int last) {
+  std::string out;
+  for (int j = first; j <= last; ++j) out += kLines[j];
+  return out;
+}
+const std::string kTitle = std::string(28, '*') + "Test" + std::string(28, '*') + "\r\n" + std::string(49, ' ') +
+                           "Ivanov 2026\r\n\r\n\r\n\r\n";
+
+// Keys only getch takes: kbhit never sees them, so they do not pause the printing.
+void keys_later(Scenario& s, std::string_view utf8) { s.hb.type(utf8, console::HeadlessBackend::kNeverVisible); }
+void right_later(Scenario& s) { s.hb.ext(sc::Right, console::HeadlessBackend::kNeverVisible); }
+
+std::string printout() {
+  const auto bytes = filetest::read_file(console::kPrinterFile);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(Printout, TheWholeProgram) {
+  struct Case {
+    const char* name;
+    const char* sheet;     // lines per sheet as typed
+    std::string title;     // title and second line, each ended by Enter
+    const char* pause_keys;  // what the sheet and end waits take
+    std::string expected;
+  } cases[] = {
+      {"10 lines a sheet: no sheet wait, two keys at the end", "10", "Test\rIvanov 2026\r", "ab",
+       kTitle + lines_from(0, 4)},
+      {"4 lines a sheet: a wait after the first line", "4", "Test\rIvanov 2026\r", "sab",
+       kTitle + lines_from(0, 4)},
+      {"3 lines a sheet never reaches a sheet wait", "3", "Test\rIvanov 2026\r", "ab", kTitle + lines_from(0, 4)},
+      {"a title of 20 characters", "10", "12345678901234567890\r\r", "ab",
+       std::string(20, '*') + "12345678901234567890" + std::string(20, '*') + "\r\n" + std::string(60, ' ') +
+           "\r\n\r\n\r\n\r\n" + lines_from(0, 4)},
+      {"a title of 59 characters", "10", std::string(59, 't') + "\r\r", "ab",
+       std::string(59, 't') + "*\r\n" + std::string(60, ' ') + "\r\n\r\n\r\n\r\n" + lines_from(0, 4)},
+      {"Esc at the end stops as any key does", "10", "Test\rIvanov 2026\r", "a\x1b", kTitle + lines_from(0, 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Scenario s;
+    const Program p = print_program();
+    keys_later(s, "\r");
+    keys_later(s, std::string(c.sheet) + "\r");
+    keys_later(s, c.title);
+    keys_later(s, c.pause_keys);
+    EXPECT_TRUE(s.run([&] { EXPECT_EQ(wr_rd(numb, ::text, met, p.imax, 0, K_F5, 10, p.cn, p.mn, 0), p.imax); }));
+    EXPECT_TRUE(s.hb.script_empty());
+    EXPECT_EQ(printout(), c.expected);
+  }
+}
+
+TEST(Printout, WaitsAndPauses) {
+  struct Case {
+    const char* name;
+    const char* keys_after;  // what follows the dialog; a '!' makes the next key visible at once
+    std::string expected;    // when the script ends
+    bool ended;
+  } cases[] = {
+      {"4 a sheet: the new sheet is awaited after one line", "", kTitle + lines_from(0, 0), false},
+      {"Esc at the sheet wait, then a pause: Esc stops", "\x1bx\x1b", kTitle + lines_from(0, 0), true},
+      {"Esc at the sheet wait, then a pause: going on, no more sheet waits", "\x1bx ab", kTitle + lines_from(0, 4),
+       true},
+      {"a key while printing pauses after the line; Esc stops", "!x\x1b", kTitle + lines_from(0, 0), true},
+      {"a paused line is not counted toward the sheet", "!x ", kTitle + lines_from(0, 1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Scenario s;
+    const Program p = print_program();
+    keys_later(s, "\r4\rTest\rIvanov 2026\r");
+    for (const char* k = c.keys_after; *k; ++k) {
+      if (*k == '!') s.hb.byte(*++k);
+      else s.hb.byte(static_cast<unsigned char>(*k), console::HeadlessBackend::kNeverVisible);
+    }
+    EXPECT_EQ(s.run([&] { wr_rd(numb, ::text, met, p.imax, 0, K_F5, 10, p.cn, p.mn, 0); }), c.ended);
+    EXPECT_EQ(printout(), c.expected);
+  }
+}
+
+TEST(Printout, APart) {
+  struct Case {
+    const char* name;
+    const char* range;  // start and end, each ended by Enter
+    const char* after;  // the keys the end takes
+    std::string expected;
+  } cases[] = {
+      {"0102 to 0103", "0102\r0103\r", "", lines_from(2, 3)},
+      {"an end past the last line prints to the end", "0102\rffff\r", "ab", lines_from(2, 4)},
+      {"start and end on one line", "0104\r0104\r", "ab", lines_from(4, 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Scenario s;
+    const Program p = print_program();
+    right_later(s);
+    keys_later(s, std::string("\r") + "10\r" + c.range + c.after);
+    EXPECT_TRUE(s.run([&] { wr_rd(numb, ::text, met, p.imax, 0, K_F5, 10, p.cn, p.mn, 0); }));
+    EXPECT_TRUE(s.hb.script_empty());
+    EXPECT_EQ(printout(), c.expected);
+  }
+}
+
+TEST(Printout, AStartAddressOutsideTheProgramAsksAgain) {
+  for (const char* start : {"00ff\r", "0105\r", "zz\r"}) {
+    SCOPED_TRACE(start);
+    TempDir dir;
+    Scenario s;
+    const Program p = print_program();
+    right_later(s);
+    keys_later(s, std::string("\r10\r") + start + "0104\r");
+    s.run([&] { wr_rd(numb, ::text, met, p.imax, 0, K_F5, 10, p.cn, p.mn, 0); });
+    EXPECT_EQ(s.text(14, 40, 74), "Максимальный адpес в пpогpамме 0104");
+  }
+  // After a key the whole question comes again: here a part that exists.
+  TempDir dir;
+  Scenario s;
+  const Program p = print_program();
+  right_later(s);
+  keys_later(s, "\r10\r00ff\r0104\r ");
+  right_later(s);
+  keys_later(s, "\r10\r0103\r0103\r");
+  EXPECT_TRUE(s.run([&] { wr_rd(numb, ::text, met, p.imax, 0, K_F5, 10, p.cn, p.mn, 0); }));
+  EXPECT_EQ(printout(), lines_from(3, 3));
+}
+
+TEST(Printout, TheDialogsAsShown) {
+  TempDir dir;
+  Scenario s;
+  const Program p = print_program();
+  s.run([&] { wr_rd(numb, ::text, met, p.imax, 0, K_F5, 10, p.cn, p.mn, 0); });
+  EXPECT_EQ(s.text(10, 40, 74), " Печать всей пpогpаммы ? Да    Нет ");
+  EXPECT_EQ(s.attr(64, 10), 14);   // " Да " chosen
+  EXPECT_EQ(s.attr(70, 10), 126);
+
+  Scenario t;
+  right_later(t);
+  t.run([&] { wr_rd(numb, ::text, met, p.imax, 0, K_F5, 10, p.cn, p.mn, 0); });
+  EXPECT_EQ(t.attr(64, 10), 126);
+  EXPECT_EQ(t.attr(70, 10), 14);
+
+  Scenario u;
+  keys_later(u, "\r4\rTest\rIvanov 2026\r");
+  u.run([&] { wr_rd(numb, ::text, met, p.imax, 0, K_F5, 10, p.cn, p.mn, 0); });
+  EXPECT_EQ(u.text(2, 1, 48), "  Введите имя пpогpаммы (одна стpока,не более)..");
+  EXPECT_EQ(u.text(3, 1, 4), "Test");
+  EXPECT_EQ(u.text(4, 1, 26), "  Введите фамилию и дату..");
+  EXPECT_EQ(u.text(5, 1, 11), "Ivanov 2026");
+  EXPECT_EQ(u.text(11, 40, 70), "Введите число стpок на лист   4");
+  EXPECT_EQ(u.text(15, 10, 69), "Остановка и пpодолжение  печати - любая клавиша ,выход - ESC");
+}
+
+TEST(Printout, APrinterThatCannotBeWrittenIsAskedFor) {
+  TempDir dir;
+  std::filesystem::create_directory(console::kPrinterFile);  // no file can be opened there
+  Scenario s;
+  const Program p = print_program();
+  s.run([&] { wr_rd(numb, ::text, met, p.imax, 0, K_F5, 10, p.cn, p.mn, 0); });
+  EXPECT_EQ(s.text(10, 40, 74), " Включите пpинтеp и запpавте бумагу");
+  EXPECT_EQ(s.text(11, 42, 62), "Нажмите любую клавишу");
+  s.esc();
+  EXPECT_TRUE(s.run([&] { wr_rd(numb, ::text, met, p.imax, 0, K_F5, 10, p.cn, p.mn, 0); }));
 }
 
 }  // namespace
