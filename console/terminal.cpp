@@ -468,7 +468,9 @@ Look look_of(int attr, int colours, int pairs, bool can_blink) {
     look.bg = kDosToAnsi[bg];
     if (fg & 8) look.flags |= kBold;
   } else {
-    if (bg != 0) look.flags |= kReverse;
+    // Black and blue are the ground of every screen; a lighter background
+    // (the current line, active fields, boxes) stands out in reverse.
+    if (bg > 1) look.flags |= kReverse;
     if (fg & 8) look.flags |= kBold;
   }
   return look;

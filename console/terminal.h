@@ -36,7 +36,8 @@ struct Look {
 // colour has its own (the nearest fixed palette entry with 88 and 256
 // colours, so the terminal's palette is never changed); with 8 colours and 64
 // pairs the bright half is the low three bits with bold; with fewer, reverse
-// for a background and bold for a bright foreground. Blink falls back to bold.
+// for a background lighter than blue and bold for a bright foreground. Blink
+// falls back to bold.
 Look look_of(int attr, int colours, int pairs, bool can_blink);
 
 // ---- which terminal ----------------------------------------------------------

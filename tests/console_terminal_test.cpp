@@ -60,7 +60,8 @@ TEST(TerminalColours, DosAttributesPerColourCount) {
       // direct colour: the VGA colours themselves
       {"direct: listing", 1 << 24, 65536, true, kListing, {30, 0xFFFF55, 0x0000AA, 0}},
       // no colours, or too few pairs for 8 x 8
-      {"none: listing", 0, 0, true, kListing, {0, -1, -1, reverse | bold}},
+      {"none: listing", 0, 0, true, kListing, {0, -1, -1, bold}},
+      {"none: active field stands out", 0, 0, true, kActive, {0, -1, -1, reverse | bold}},
       {"none: light grey", 0, 0, true, 7, {0, -1, -1, 0}},
       {"none: blinking white", 0, 0, false, kBlinkingWhite, {0, -1, -1, bold}},
       {"8 colours, 63 pairs", 8, 63, true, kActive, {0, -1, -1, reverse | bold}},

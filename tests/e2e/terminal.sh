@@ -1,5 +1,6 @@
-# The terminal backend in a real terminal: colours, the too-small message and
-# redraw on resize, and the terminal given back intact after SIGTERM.
+# The terminal backend in a real terminal: colours, the too-small message with
+# the current size and redraw on resize, and the terminal given back intact
+# after SIGTERM.
 set -u
 BUILD="$1"
 . "$(dirname "$0")/lib.bash"
@@ -19,7 +20,8 @@ header=$(tmux capture-pane -t "$E2E_SESSION" -p -e | sed -n 1p)
 case "$header" in *"38;5;227m"*"48;5;16m"*|*"48;5;16m"*"38;5;227m"*) ;; *) e2e_fail "header not yellow on black" ;; esac
 
 tmux resize-window -t "$E2E_SESSION" -x 60 -y 20
-e2e_wait_for "80 x 25"
+e2e_wait_for "сейчас 60 x 20"
+e2e_wait_for "it is 60 x 20"
 tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
 e2e_wait_for "F1-пpогpаммиpование"
 e2e_expect_row 1 "метка  адpес"
