@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-
+#include <csignal>
 #include <cstdarg>
 #include <string>
 
@@ -30,6 +30,7 @@ int printer_init() { return printer_status(); }
 
 bool Printer::open() {
   close();
+  std::signal(SIGXFSZ, SIG_IGN);  // past a file-size limit a write fails instead of ending the program
   file_ = std::fopen(kPrinterFile, "ab");
   return file_ != nullptr;
 }

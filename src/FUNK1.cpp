@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -162,6 +163,8 @@ bool read_bytes(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 WriteFault write_safely(const std::string& path, const std::vector<uint8_t>& bytes, int imax, int cn) {
+  // Past a file-size limit a write fails instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::size_t slash = path.rfind('/');
   std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
                      ".t8080-save-XXXXXX";
@@ -270,10 +273,13 @@ void open_box() {
   clrscr();
 }
 
-// A message on the given row of the box, then a key.
+// A message on the given row of the box, then a key. The rows from there
+// down are cleared first, so no question stays under it.
 void box_message(int row, const std::string& text) {
-  window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+  window(kBoxLeft, kBoxTop + row - 1, kBoxRight, kBoxBottom);
   textattr(kBoxAttr);
+  clrscr();
+  window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
   write_at(1, row, text);
   int scan;
   read_key(scan);
@@ -301,6 +307,20 @@ bool name_allowed(std::string_view name) {
   return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos;
 }
 
+bool has_control_character(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 32 || u == 127;
+  });
+}
+
+// The typed name without its leading and trailing blanks.
+std::string trimmed(std::string_view name) {
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(name.substr(first, name.find_last_not_of(' ') - first + 1));
+}
+
 bool has_prefix(const std::string& name, std::string_view prefix) {
   if (name.size() < prefix.size()) return false;
   for (std::size_t k = 0; k < prefix.size(); ++k) {
@@ -315,6 +335,7 @@ struct Entry {
   std::string file;   // the name on disk
   std::string shown;  // code page 866, without the prefix
   unsigned day, month, year;
+  std::string dir;    // where it lies
 };
 
 std::vector<Entry> scan_directory(const std::string& dir, std::string_view prefix) {
@@ -330,7 +351,7 @@ std::vector<Entry> scan_directory(const std::string& dir, std::string_view prefi
     localtime_r(&st.st_mtime, &tm);
     found.push_back({name, console::utf8_to_cp866(name.substr(prefix.size())),
                      static_cast<unsigned>(tm.tm_mday), static_cast<unsigned>(tm.tm_mon + 1),
-                     static_cast<unsigned>(tm.tm_year + 1900)});
+                     static_cast<unsigned>(tm.tm_year + 1900), dir});
   }
   closedir(d);
   std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.file < b.file; });
@@ -344,6 +365,21 @@ std::string executable_dir() {
   std::string s(path, static_cast<std::size_t>(n));
   const std::size_t slash = s.rfind('/');
   return slash == std::string::npos ? std::string() : s.substr(0, slash);
+}
+
+// The files a list offers: the current directory's; for the demonstration
+// programs also those beside the executable that no file here shadows.
+std::vector<Entry> list_files(std::string_view prefix, bool with_builtin) {
+  std::vector<Entry> entries = scan_directory(".", prefix);
+  const std::string beside = with_builtin ? executable_dir() : std::string();
+  if (beside.empty()) return entries;
+  const std::size_t own = entries.size();
+  for (Entry& e : scan_directory(beside, prefix)) {
+    const bool shadowed = std::any_of(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(own),
+                                      [&](const Entry& here) { return here.file == e.file; });
+    if (!shadowed) entries.push_back(std::move(e));
+  }
+  return entries;
 }
 
 // ---- save ------------------------------------------------------------------------------
@@ -384,7 +420,11 @@ void save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int m
     write_at(1, 1, "Введите имя файла    "_cp);
     std::memset(buf_t, 0, 32);
     if (vvod1(kNameLength, buf_t) == 27) return;
-    const std::string typed(buf_t, strnlen(buf_t, kNameLength));
+    const std::string typed = trimmed(std::string_view(buf_t, strnlen(buf_t, kNameLength)));
+    if (has_control_character(typed)) {
+      box_message(2, "Недопустимый символ в имени"_cp);
+      continue;
+    }
     if (!name_allowed(typed)) {
       box_message(2, typed.find_first_not_of('.') == std::string::npos ? "Такое имя недопустимо"_cp
                                                                        : "Имя не может содеpжать / и \\"_cp);
@@ -435,6 +475,14 @@ int save_program(number* numb, comment* text, met1* met, int imax, int cn, int m
 int entry_column(int index) { return index % kPerPage / kRowsPerColumn; }
 int entry_row(int index) { return 2 + index % kRowsPerColumn; }
 
+// Text straight into the list's cells: the last cell of row 25 takes a
+// character without scrolling the screen.
+void put_cells(int x, int y, std::string_view s) {
+  for (std::size_t k = 0; k < s.size() && x + static_cast<int>(k) <= 80; ++k)
+    poke(a_ozy, 2 * (80 * (y - 1) + (x - 1 + static_cast<int>(k))),
+         static_cast<uint16_t>(kListAttr << 8 | static_cast<unsigned char>(s[k])));
+}
+
 void draw_page(const std::vector<Entry>& entries, int page) {
   window(1, 1, 80, 25);
   textattr(kFrameAttr);
@@ -456,9 +504,10 @@ void draw_page(const std::vector<Entry>& entries, int page) {
     const int p = 15 + kColumnStep * entry_column(j);
     std::string shown = entries[j].shown;
     if (static_cast<int>(shown.size()) > kNameWidth) shown = shown.substr(0, kNameWidth - 1) + "~";
-    write_at(p - 3 - static_cast<int>(shown.size()) + 1, entry_row(j), shown);
-    gotoxy(p + 1, entry_row(j));
-    cprintf(" %2u.%2u %u", entries[j].day, entries[j].month, entries[j].year);
+    put_cells(p - 3 - static_cast<int>(shown.size()) + 1, entry_row(j), shown);
+    char date[24];
+    std::snprintf(date, sizeof date, " %2u.%2u %u", entries[j].day, entries[j].month, entries[j].year);
+    put_cells(p + 1, entry_row(j), date);
   }
 }
 
@@ -518,22 +567,30 @@ bool open_failed(const std::string& message) {
   return read_key(scan) == 27;
 }
 
+// Nothing to list: a word in the box until a key, the screen as it was.
+void no_files(std::string_view prefix) {
+  const SavedBox box;
+  open_box();
+  write_at(1, 2, "Нет файлов "_cp + std::string(prefix) + "...");
+  int scan;
+  read_key(scan);
+  box.restore();
+}
+
 int open_program(number* numb, comment* text, met1* met, int k, int* par) {
   const std::string_view prefix = k == 22 ? "JD" : "ZJ";
   for (;;) {
-    std::string dir = ".";
-    std::vector<Entry> entries = scan_directory(dir, prefix);
-    if (entries.empty() && k == 22) {
-      dir = executable_dir();
-      if (!dir.empty()) entries = scan_directory(dir, prefix);
+    std::vector<Entry> entries = list_files(prefix, k == 22);
+    if (entries.empty()) {
+      no_files(prefix);
+      return kOpenCancelled;
     }
-    if (entries.empty()) return kOpenCancelled;
     const int chosen = choose(entries);
     if (chosen < 0) break;
     const Entry& entry = entries[chosen];
     const std::string name_cp = console::utf8_to_cp866(entry.file);
     std::vector<uint8_t> bytes;
-    if (!progfile::read_bytes(dir + "/" + entry.file, bytes)) {
+    if (!progfile::read_bytes(entry.dir + "/" + entry.file, bytes)) {
       if (open_failed("Не могу откpыть файл "_cp + name_cp)) break;
       continue;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "FUNK1.h"
@@ -211,3 +212,29 @@ TEST(BlockFile, CommentIndexIsOnlyAMarkerInABlock) {
   progfile::Image image;
   EXPECT_EQ(progfile::parse(read_file("zzzz"), progfile::kProgramLimits, image), progfile::Fault::bad_record);
 }
+
+namespace {
+
+// Past a file-size limit the write fails with its message; the program goes
+// on, the old block file stays and no temporary file is left.
+TEST(BlockFile, AFileSizeLimitFailsTheWriteOnly) {
+  TempDir tmp;
+  Scenario quiet;
+  wipe_block();
+  numb2[0].mcod = 0x0100;
+  write_block(quiet, 0, 0, 0);
+  const Bytes before = read_file("zzzz");
+  Scenario s;
+  s.key(' ');
+  {
+    const FileSizeLimit limit(40);
+    write_block(s, 1000, 0, 0);
+  }
+  EXPECT_TRUE(s.hb.script_empty());  // the message's key was read
+  EXPECT_EQ(read_file("zzzz"), before);
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.path)) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "conio.h"
 #include "cp866.h"
 #include "headless.h"
+#include "files_support.h"
 #include "printer.h"
 #include "scenario.h"
 
@@ -266,6 +267,14 @@ TEST_F(PrinterTest, WritesUtf8WithCrLfAndAppends) {
   EXPECT_FALSE(prn.write("x"));
   EXPECT_EQ(file(), "Печать\r\n START  0100\r\n│\f");
   EXPECT_EQ(console::printer_status(), console::kPrinterReady);
+}
+
+TEST_F(PrinterTest, AFileSizeLimitFailsTheWrite) {
+  const filetest::FileSizeLimit limit(100);
+  console::Printer prn;
+  ASSERT_TRUE(prn.open());
+  EXPECT_FALSE(prn.write(std::string(300, 'x')));
+  EXPECT_EQ(prn.printf("%300s", "y"), -1);
 }
 
 TEST_F(PrinterTest, UnwritableDeviceReportsNotReady) {

@@ -685,7 +685,15 @@ TEST(Editor, AnOpenThatLoadsNothingKeepsTheProgram) {
   start(s).type("mvi a  keep").enter().type("05");
   nops(s, 3);
   keys(s, sc::Up, 2).f(6).ext(sc::F2);
-  s.run();
+  EXPECT_FALSE(s.run());
+  EXPECT_EQ(s.text(6, 40, 55), "Нет файлов ZJ...");  // until a key
+
+  Scenario t;
+  start(t).type("mvi a  keep").enter().type("05");
+  nops(t, 3);
+  keys(t, sc::Up, 2).f(6).ext(sc::F2).key(' ');
+  t.run();
+  EXPECT_EQ(t.text(6, 40, 55), std::string(16, ' '));
   EXPECT_EQ(ed().imax, 4);
   EXPECT_EQ(ed().i, 3);
   EXPECT_EQ(ed().y, 5);
@@ -706,7 +714,7 @@ TEST(Editor, RedrawKeepsTheNewLineEmpty) {
     std::function<void(Scenario&)> command;  // typed on the new line
   };
   const Case cases[] = {
-      {"open, no file", false, [](Scenario& s) { s.f(6).ext(sc::F2); }},
+      {"open, no file", false, [](Scenario& s) { s.f(6).ext(sc::F2).key(' '); }},
       {"open, Esc in the list", true, [](Scenario& s) { s.f(6).ext(sc::F2).esc(); }},
       {"save", false, [](Scenario& s) { s.f(6).ext(sc::F1).type("two").enter().key(' '); }},
   };
@@ -731,7 +739,7 @@ TEST(Editor, RedrawKeepsTheNewLineEmpty) {
 TEST(Editor, AnOpenFromTheStartScreenThatLoadsNothingStartsANewProgram) {
   TempDir dir;
   Scenario s;
-  s.f(2).type("0900").enter();
+  s.f(2).key(' ').type("0900").enter();  // the key after "Нет файлов ZJ..."
   s.run();
   EXPECT_EQ(ed().imax, -1);
   EXPECT_EQ(ed().i, 0);

@@ -3,9 +3,11 @@
 #include "files_support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +102,23 @@ std::string beside_tests(const std::string& name) {
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   std::string s(path, n > 0 ? static_cast<std::size_t>(n) : 0);
   return s.substr(0, s.rfind('/') + 1) + name;
+}
+
+FileSizeLimit::FileSizeLimit(long bytes) {
+  std::signal(SIGXFSZ, SIG_DFL);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  old_cur_ = limit.rlim_cur;
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(old_cur_);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, SIG_DFL);
 }
 
 }  // namespace filetest

@@ -35,4 +35,18 @@ void write_file(const std::string& name, const Bytes& bytes);
 Bytes read_file(const std::string& name);
 std::string beside_tests(const std::string& name);  // a path in the build directory
 
+// A file-size limit (ulimit -f) for the life of the object. SIGXFSZ keeps
+// its default action, which ends the process, unless the code under test
+// deals with it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long long old_cur_;  // the soft limit before
+};
+
 }  // namespace filetest

@@ -259,7 +259,10 @@ TEST(SaveDialog, NamesLeavingTheDirectoryAreRefusedAndAskedAgain) {
                                                        {"a/b", "Имя не может содеpжать / и \\"},
                                                        {"a\\b", "Имя не может содеpжать / и \\"},
                                                        {"..", "Такое имя недопустимо"},
-                                                       {".", "Такое имя недопустимо"}};
+                                                       {".", "Такое имя недопустимо"},
+                                                       {"a\tb", "Недопустимый символ в имени"},
+                                                       {"\x01", "Недопустимый символ в имени"},
+                                                       {"ab\x7f", "Недопустимый символ в имени"}};
   for (const auto& [typed, message] : cases) {
     TempDir tmp;
     Scenario s;
@@ -275,7 +278,36 @@ TEST(SaveDialog, NamesLeavingTheDirectoryAreRefusedAndAskedAgain) {
   }
 }
 
-// An injected disk-full: writes past the size limit fail. The old file stays.
+TEST(SaveDialog, BlanksAroundTheNameAreDropped) {
+  TempDir tmp;
+  Scenario s;
+  fill_store(2, 0, 0);
+  s.type("  Ein ").enter().key(' ');
+  save(s, 2, 0, 0);
+  EXPECT_TRUE(std::filesystem::exists("ZJEin"));
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.path)) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+// A failure after the overwrite question takes the question's place.
+TEST(SaveDialog, AFailureMessageReplacesTheQuestion) {
+  TempDir tmp;
+  Scenario s;
+  write_file("ZJHAND", small_program());
+  fill_store(300, 12, 3);
+  s.type("HAND").enter().enter();  // "Да"
+  {
+    const FileSizeLimit limit(100);
+    s.run([&] { wrrd(numb, text, met, 0, 300, 12, 3, 2, 0, nullptr, 0, buf_t); });
+  }
+  EXPECT_EQ(s.text(6, 40, 78), "Нет записи/n" + std::string(27, ' '));
+  EXPECT_EQ(s.text(7, 40, 78), std::string(39, ' '));  // "Да Нет" gone
+  EXPECT_EQ(read_file("ZJHAND"), small_program());
+}
+
+// An injected disk-full: writes past the size limit fail (without the
+// signal that would end the program). The old file stays.
 struct FailedSaveCase {
   const char* stage;
   long limit;
@@ -291,15 +323,10 @@ TEST_P(FailedSave, KeepsTheOldFileAndNamesTheStage) {
   write_file("ZJPROG1", small_program());
   fill_store(300, 12, 3);
   s.type("PROG1").enter().enter();
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = static_cast<rlim_t>(c.limit);
-  setrlimit(RLIMIT_FSIZE, &small);
-  s.run([&] { wrrd(numb, text, met, 0, 300, 12, 3, 2, 0, nullptr, 0, buf_t); });
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, SIG_DFL);
+  {
+    const FileSizeLimit limit(c.limit);
+    s.run([&] { wrrd(numb, text, met, 0, 300, 12, 3, 2, 0, nullptr, 0, buf_t); });
+  }
   EXPECT_NE(s.text(6).find(c.message), std::string::npos) << s.text(6);
   EXPECT_EQ(read_file("ZJPROG1"), small_program());
   int files = 0;
@@ -333,17 +360,31 @@ TEST(FileList, NameAndDateColumnsOnlyForThePrefix) {
   EXPECT_EQ(s.attr(1, 3), 30);
 }
 
-TEST(FileList, DemonstrationOpenListsOnlyItsPrefix) {
+// The directory's own demonstration programs come first, then the built-in
+// ones whose names none of them takes; user programs are not listed.
+TEST(FileList, DemonstrationListHasTheDirectorysAndTheBuiltInOnes) {
   TempDir tmp;
   Scenario s;
   write_file("ZJPROG1", small_program());
   write_file("JDDEMO1", small_program());
-  s.enter();
-  const Opened o = open_with(s, 22);
-  EXPECT_EQ(o.result, 2);
+  Bytes own = small_program();
+  own[18 + 2] = 0x42;  // its first address: 0842
+  write_file("JDSORT", own);
   open_with(s, 22);
   EXPECT_EQ(s.text(2, 1, 12), "       DEMO1");
-  EXPECT_EQ(s.text(3, 1, 12), std::string(12, ' '));
+  EXPECT_EQ(s.text(3, 1, 12), "        SORT");
+  EXPECT_EQ(s.text(4, 1, 12), "      DESJAT");
+  int sorts = 0;
+  for (int y = 2; y <= 25; ++y) sorts += s.text(y, 1, 12) == "        SORT";
+  EXPECT_EQ(sorts, 1);  // the built-in SORT is shadowed
+  EXPECT_EQ(s.text(2, 28, 39).find("PROG1"), std::string::npos);
+
+  s.ext(scan::Down).enter();
+  const Opened o = open_with(s, 22);
+  EXPECT_EQ(o.result, 2);
+  EXPECT_EQ(numb[0].number, 0x0842);  // the directory's SORT
+  s.ext(scan::Down).ext(scan::Down).enter();
+  EXPECT_GT(open_with(s, 22).result, 2);  // DESJAT from beside the program
 }
 
 TEST(FileList, DemonstrationsComeFromBesideTheProgramWhenTheDirectoryHasNone) {
@@ -355,18 +396,27 @@ TEST(FileList, DemonstrationsComeFromBesideTheProgramWhenTheDirectoryHasNone) {
   EXPECT_EQ(s.text(3, 1, 12), "       PODPR");
 }
 
-TEST(FileList, NoFileOfThePrefixReturnsAtOnce) {
+// No file of the prefix: a word until a key, then the open returns having
+// changed nothing.
+TEST(FileList, NoFileOfThePrefixSaysSoAndReturns) {
   TempDir tmp;
-  Scenario s;
   write_file("JDDEMO1", small_program());
-  const std::string row = s.text(10);
+  {
+    Scenario s;
+    EXPECT_FALSE(open_with(s).returned);
+    EXPECT_EQ(s.text(6, 40, 55), "Нет файлов ZJ...");
+    EXPECT_EQ(s.attr(40, 5), 126);
+  }
+  Scenario s;
+  const std::string row = s.text(6);
   fill_store(5, 1, 1);
   auto before = std::make_unique<Snapshot>();
+  s.key(' ');
   const Opened o = open_with(s);
-  EXPECT_TRUE(o.returned);  // no key was read
+  EXPECT_TRUE(o.returned);
   EXPECT_EQ(o.result, kOpenCancelled);
   EXPECT_TRUE(before->unchanged());
-  EXPECT_EQ(s.text(10), row);
+  EXPECT_EQ(s.text(6), row);
 }
 
 // 30 files: 24 in the first column, 6 in the second.
@@ -436,6 +486,37 @@ TEST_F(FileListMoves, DownPastTheLastNameBeepsAndOrdinaryKeysBeep) {
   s.clear_tones();
   after([](Scenario& s) { s.type("x"); });
   EXPECT_TRUE(s.beeped(50));
+}
+
+// The 72nd name's date ends in the bottom-right cell; writing it must not
+// scroll the list, or the highlight and the name opened part ways.
+TEST(FileList, AFullPageKeepsItsRows) {
+  for (int count : {72, 73, 144}) {
+    SCOPED_TRACE(count);
+    TempDir tmp;
+    for (int j = 1; j <= count; ++j) {
+      char name[16];
+      std::snprintf(name, sizeof name, "ZJP%03d", j);
+      Bytes b = small_program();
+      b[18 + 2] = static_cast<uint8_t>(j);  // each file its own first address
+      write_file(name, b);
+    }
+    Scenario s;
+    s.ext(scan::Down);
+    open_with(s);
+    EXPECT_EQ(s.text(2, 1, 12), "        P001");
+    EXPECT_EQ(s.text(25, 55, 66), "        P072");
+    EXPECT_EQ(s.attr(1, 3), 126);  // the highlight on P002
+    EXPECT_EQ(s.text(3, 1, 12), "        P002");
+    EXPECT_EQ(s.attr(1, 1), 14);
+    if (count > 72) EXPECT_EQ(s.text(1, 60, 74), "Стpаница 1 из " + std::to_string((count + 71) / 72));
+    else EXPECT_EQ(s.text(1), std::string(80, ' '));
+
+    Scenario t;
+    t.ext(scan::Down).enter();
+    EXPECT_EQ(open_with(t).result, 2);
+    EXPECT_EQ(numb[0].number, 0x0800 + 2);
+  }
 }
 
 TEST(FileList, NamesPast72GoOnASecondPageAndCanBeChosen) {

@@ -71,8 +71,10 @@ TEST(StartScreen, Choices) {
     Scenario s;
     if (c.extended) s.ext(c.code);
     else s.key(c.code);
+    if (c.code == console::scan::F2 || c.code == '<') s.key(' ');  // "Нет файлов ZJ..." until a key
     s.run();
     EXPECT_EQ(count_beeps(s, 50), 1) << c.name;
+    EXPECT_TRUE(s.hb.script_empty()) << c.name;
     EXPECT_NE(s.text(25).substr(0, kStartLine.size()), kStartLine) << c.name;
     if (c.asks_address) {
       EXPECT_EQ(s.text(25).substr(0, kKeyLine.size()), kKeyLine) << c.name;
