@@ -36,6 +36,9 @@ constexpr auto kPollEvery = std::chrono::milliseconds(1);      // terminal check
 constexpr auto kPresentEvery = std::chrono::milliseconds(15);  // frame rate while running
 constexpr int kKbhitInterval = 64;                             // kbhit calls between clock checks
 
+// A terminfo string the entry has (tigetstr gives -1 for a name it does not know).
+bool has_capability(const char* capability) { return capability != nullptr && capability != reinterpret_cast<char*>(-1); }
+
 // ---- colours ------------------------------------------------------------------
 
 struct Rgb {
@@ -92,8 +95,7 @@ class Palette {
   void setup() {
     int colours = 0, pairs = 0;
     if (has_colors() && start_color() != ERR) colours = COLORS, pairs = COLOR_PAIRS;
-    const char* blink = tigetstr("blink");
-    const bool can_blink = blink != nullptr && blink != reinterpret_cast<char*>(-1);
+    const bool can_blink = has_capability(tigetstr("blink"));
     for (int a = 0; a < 256; ++a) looks_[a] = term::look_of(a, colours, pairs, can_blink);
     if (looks_[0].fg < 0) return;
     assume_default_colors(looks_[0].fg, looks_[0].bg);
@@ -328,8 +330,6 @@ class TerminalBackend : public Backend {
   Clock::time_point last_present_{};
 };
 
-bool present(const char* capability) { return capability != nullptr && capability != reinterpret_cast<char*>(-1); }
-
 bool use_utf8_locale() {
   auto utf8 = [] { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; };
   if (std::setlocale(LC_ALL, "") && utf8()) return true;
@@ -347,7 +347,7 @@ term::Entry probe(const char* name) {
   term::Entry entry = term::Entry::Missing;
   if (out && in) {
     if (SCREEN* screen = newterm(name, out, in)) {
-      const bool addressable = present(tigetstr("cup")) && tigetflag("hc") <= 0;
+      const bool addressable = has_capability(tigetstr("cup")) && tigetflag("hc") <= 0;
       entry = addressable ? term::Entry::Usable : term::Entry::NoCursorAddressing;
       endwin();
       delscreen(screen);
@@ -483,8 +483,8 @@ std::string_view family(std::string_view term) { return term.substr(0, term.find
 
 CursorStyle cursor_style(std::string_view term, const char* ss, const char* se, bool in_tmux, bool in_vte) {
   // DECSCUSR: 1 blinking block, 3 blinking underline (the DOS cursors blink), 0 the terminal's own.
-  if (present(ss))
-    return {tiparm(ss, 1), tiparm(ss, 3), present(se) ? std::string(se) : std::string(tiparm(ss, 0))};
+  if (has_capability(ss))
+    return {tiparm(ss, 1), tiparm(ss, 3), has_capability(se) ? std::string(se) : std::string(tiparm(ss, 0))};
   const std::string_view f = family(term);
   if (f == "linux") return {"\x1b[?6c", "\x1b[?2c", "\x1b[?0c"};  // the console's own: full block, underline
   constexpr std::array<std::string_view, 7> kDecscusr = {"xterm", "tmux", "vte", "gnome", "konsole", "foot", "alacritty"};
