@@ -1025,6 +1025,8 @@ bool paste_block() {
       line.ncomment = static_cast<int16_t>(ed.cn);
     }
   }
+  // Lines above keep their places, but their jump operands may have moved.
+  for (int up = kListTop; up < ed.y; ++up) print_poke(numb, text, met, a - (ed.y - up), up, dir, a_ozy);
   window(1, ed.y, 80, kListBottom);
   textbackground(1);
   clrscr();

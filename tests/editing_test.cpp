@@ -532,6 +532,7 @@ TEST(Blocks, CopyAndMoveLines5To9ToLine20) {
       expect_same(lines_at(20, 5), block);
       expect_same(lines_at(25, 6), tail);
       EXPECT_EQ(target_at(0), 0x011Eu);
+      EXPECT_EQ(s.text(3, 18, 19), "1e");  // relocated above the paste, shown so
       EXPECT_EQ(ed.mn, 4);  // A5 a second time
       EXPECT_EQ(met[numb[20].metka].nmet, 0x0114);
       EXPECT_EQ(met[numb[5].metka].nmet, 0x0105);
