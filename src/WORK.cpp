@@ -22,6 +22,7 @@
 #include "MENU_ME.h"
 #include "MENU_MEW.h"
 #include "WORK1.h"
+#include "WORK_FAST.h"
 #include "WREGISTR.h"
 #include "conio.h"
 #include "cp866.h"
@@ -548,6 +549,7 @@ class Run {
   int loop();
   enum class Next { LoopTest, Top, Wait, End };
   Next step();
+  FastEnd fast_steps();
   bool stops_here() const;
   // After a step of the automatic run: an ordinary key stops it, F3 raises
   // an interrupt while interrupts are enabled, another extended key is
@@ -910,6 +912,7 @@ int Run::main(int k) {
   base_ = numb_[0].number;
   contiguous_ = base_ + imax_ <= 0xFFFF;
   for (int l = 0; contiguous_ && l <= imax_; ++l) contiguous_ = numb_[l].number == base_ + l;
+  if (contiguous_) fast_decode(numb_, imax_);
 
   if (k == 22) {
     num1_ = 0;
@@ -1296,7 +1299,7 @@ Run::Next Run::step() {
             return Next::End;
           }
           pinned_ = false;
-          return Next::Top;
+          return keyboard_check();  // else a PCHL onto itself runs on past every key
         }
         case 0xF9:                     // SPHL
           m_.SP = hl();
@@ -1328,6 +1331,29 @@ Run::Next Run::step() {
   return keyboard_check();
 }
 
+// The automatic run's instructions that need no more than registers, flags
+// and RAM, as many as the fast path takes before it hands back.
+FastEnd Run::fast_steps() {
+  if (!contiguous_ || paged_ || !fast_run_on() || i_ < 0 || i_ > imax_ || y_ < 2 || y_ > 24)
+    return FastEnd::Step;
+  int stop_lines[4];
+  for (int k = 0; k < 4; ++k) {
+    const unsigned line = static_cast<unsigned>(m_.stop[k]) - base_;
+    stop_lines[k] = m_.stop[k] >= 0 && line <= static_cast<unsigned>(imax_) ? static_cast<int>(line) : -1;
+  }
+  FastRun r{&m_, imax_, base_, i_, y_, fast(), stop_lines, list_top_, list_cleared_, list_dirty_,
+            panel_first_, panel_dirty_};
+  const FastEnd end = fast_run(r);
+  i_ = r.i;
+  y_ = r.y;
+  list_top_ = r.list_top;
+  list_cleared_ = r.list_cleared;
+  list_dirty_ = r.list_dirty;
+  panel_first_ = r.panel_first;
+  panel_dirty_ = r.panel_dirty;
+  return end;
+}
+
 bool Run::stops_here() const {
   const int* s = m_.stop.data();
   if ((s[0] & s[1] & s[2] & s[3]) == -1) return false;
@@ -1354,10 +1380,16 @@ int Run::loop() {
       avt_ = 0;
       if (yck_ == 1) draw_listing_from_current();
     }
-    // The automatic run: one step after another without the command wait.
+    // The automatic run: one step after another without the command wait;
+    // the fast path takes the instructions it can, step the others.
     if (avt_ == 1) {
-      do next = step();
-      while (next == Next::Top && avt_ == 1 && !stops_here());
+      do {
+        switch (fast_steps()) {
+          case FastEnd::Poll: next = keyboard_check(); break;
+          case FastEnd::Stop: next = Next::Top; break;
+          case FastEnd::Step: next = step(); break;
+        }
+      } while (next == Next::Top && avt_ == 1 && !stops_here());
       continue;
     }
     flush();

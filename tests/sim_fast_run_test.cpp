@@ -1,0 +1,355 @@
+// The automatic run's fast path against the plain step loop: the same
+// programs and keys through both, and everything a user can see or the
+// program keeps must agree (registers, flags, SP, T, RAM, ports, numozy,
+// the screen and cursor at the end, the keys left unread, the beeps).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "FUNK1.h"
+#include "differential.h"
+#include "scenario.h"
+
+namespace {
+
+using differential::Case;
+using console::HeadlessBackend;
+namespace scan = console::scan;
+
+// Nested counting loops around a subroutine that works on memory through M:
+// 8800-88FF and the stack at 9000 downwards.
+std::vector<int> counting_program(int outer, int inner) {
+  std::vector<int> p = {
+      0x31, 0x00, 0x90,  // 0100 LXI SP,9000
+      0x21, 0x00, 0x88,  // 0103 LXI H,8800
+      0x16, outer,       // 0106 MVI D,outer
+      0x1E, inner,       // 0108 MVI E,inner
+      0xCD, 0x20, 0x01,  // 010A CALL 0120
+      0x1D,              // 010D DCR E
+      0xC2, 0x0A, 0x01,  // 010E JNZ 010A
+      0x15,              // 0111 DCR D
+      0xC2, 0x08, 0x01,  // 0112 JNZ 0108
+      0x76,              // 0115 HLT
+  };
+  p.resize(0x20, 0x00);
+  const std::vector<int> sub = {
+      0x7E,        // 0120 MOV A,M
+      0x83,        // 0121 ADD E
+      0xAA,        // 0122 XRA D
+      0x77,        // 0123 MOV M,A
+      0x2C,        // 0124 INR L
+      0x07,        // 0125 RLC
+      0xCE, 0x05,  // 0126 ACI 5
+      0xF5,        // 0128 PUSH PSW
+      0xE3,        // 0129 XTHL
+      0xE3,        // 012A XTHL
+      0xF1,        // 012B POP PSW
+      0x27,        // 012C DAA
+      0xC9,        // 012D RET
+  };
+  p.insert(p.end(), sub.begin(), sub.end());
+  return p;
+}
+
+// Fills count bytes from 8000 with pseudo-random values 0-99, then sorts
+// them with a bubble sort.
+std::vector<int> sorting_program(int count) {
+  const int lo = count & 0xFF, hi = count >> 8;
+  const int lo1 = (count - 1) & 0xFF, hi1 = (count - 1) >> 8;
+  return {
+      0x31, 0x00, 0x90,  // 0100 LXI SP,9000
+      0x21, 0x00, 0x80,  // 0103 LXI H,8000
+      0x01, lo, hi,      // 0106 LXI B,count
+      0x1E, 0x07,        // 0109 MVI E,7
+      0x7B,              // 010B MOV A,E        next value: 5 E + 3
+      0x87,              // 010C ADD A
+      0x87,              // 010D ADD A
+      0x83,              // 010E ADD E
+      0xC6, 0x03,        // 010F ADI 3
+      0x5F,              // 0111 MOV E,A
+      0xFE, 0x64,        // 0112 CPI 100        reduce below 100
+      0xDA, 0x1C, 0x01,  // 0114 JC 011C
+      0xD6, 0x64,        // 0117 SUI 100
+      0xC3, 0x12, 0x01,  // 0119 JMP 0112
+      0x77,              // 011C MOV M,A
+      0x23,              // 011D INX H
+      0x0B,              // 011E DCX B
+      0x78,              // 011F MOV A,B
+      0xB1,              // 0120 ORA C
+      0xC2, 0x0B, 0x01,  // 0121 JNZ 010B
+      0x1E, 0x00,        // 0124 MVI E,0        one pass
+      0x21, 0x00, 0x80,  // 0126 LXI H,8000
+      0x01, lo1, hi1,    // 0129 LXI B,count-1
+      0x7E,              // 012C MOV A,M
+      0x23,              // 012D INX H
+      0xBE,              // 012E CMP M
+      0xDA, 0x3C, 0x01,  // 012F JC 013C
+      0xCA, 0x3C, 0x01,  // 0132 JZ 013C
+      0x56,              // 0135 MOV D,M        swap
+      0x77,              // 0136 MOV M,A
+      0x2B,              // 0137 DCX H
+      0x72,              // 0138 MOV M,D
+      0x23,              // 0139 INX H
+      0x1E, 0x01,        // 013A MVI E,1
+      0x0B,              // 013C DCX B
+      0x78,              // 013D MOV A,B
+      0xB1,              // 013E ORA C
+      0xC2, 0x2C, 0x01,  // 013F JNZ 012C
+      0x7B,              // 0142 MOV A,E
+      0xB7,              // 0143 ORA A
+      0xC2, 0x24, 0x01,  // 0144 JNZ 0124
+      0x76,              // 0147 HLT
+  };
+}
+
+// A run from 0100 with the given RAM range: optional stops and the
+// accelerated display, F5, then keys arriving after the given numbers of
+// keyboard polls (each stops the run; F5 goes on), then leaving.
+Case run_case(std::string name, std::vector<int> bytes, const char* ram_first, const char* ram_last,
+              bool fast_display, std::vector<const char*> stop_addresses, std::vector<long> key_polls,
+              int interval = 64) {
+  Case c;
+  c.name = std::move(name);
+  c.bytes = std::move(bytes);
+  c.kbhit_interval = interval;
+  c.script = [=](HeadlessBackend& b) {
+    differential::start(b, "0100", ram_first, ram_last);
+    if (!stop_addresses.empty()) differential::stops(b, stop_addresses);
+    if (fast_display) differential::accelerated(b);
+    b.ext(scan::F5);
+    for (long polls : key_polls) {
+      b.byte('x', polls);
+      b.ext(scan::F5, HeadlessBackend::kNeverVisible);
+    }
+    // Each message of a refused write waits for a key; an extended key
+    // closes it without stopping the run.
+    for (int k = 0; k < 40; ++k) b.ext(scan::F5, 30);
+    differential::leave(b);
+  };
+  return c;
+}
+
+class FastRunAgrees : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FastRunAgrees, WithThePlainStepLoop) {
+  differential::Outcome fast;
+  EXPECT_EQ(differential::compare(GetParam(), &fast), "");
+  EXPECT_GT(fast.m.steps, 0u);
+}
+
+std::vector<Case> workload_cases() {
+  std::vector<Case> cases;
+  for (bool accel : {true, false}) {
+    const std::string d = accel ? "Accelerated" : "Normal";
+    cases.push_back(run_case("Counting" + d, counting_program(3, 150), "8800", "8fff", accel, {}, {}));
+    cases.push_back(run_case("Sorting" + d, sorting_program(48), "8000", "80ff", accel, {}, {}));
+    // Keys arriving at several instruction counts, with the terminal's
+    // polling and with a poll after every instruction.
+    cases.push_back(run_case("CountingKeys" + d, counting_program(3, 150), "8800", "8fff", accel, {},
+                             {1, 2, 5, 17, 40}));
+    cases.push_back(run_case("SortingKeysEveryPoll" + d, sorting_program(30), "8000", "80ff", accel, {},
+                             {3, 64, 65, 200, 1000, 4000}, 1));
+    cases.push_back(run_case("SortingKeysOddPolls" + d, sorting_program(30), "8000", "80ff", accel, {},
+                             {1, 9, 33}, 7));
+    // Stop addresses: inside the loops, a transfer target, the subroutine.
+    cases.push_back(run_case("CountingStops" + d, counting_program(2, 20), "8800", "8fff", accel,
+                             {"010d", "0120", "0111"}, {}));
+    cases.push_back(run_case("SortingStops" + d, sorting_program(20), "8000", "80ff", accel,
+                             {"0135", "0147"}, {}));
+    // RAM too small: writes are refused with a message, reads of the stack
+    // fall on the program or nowhere.
+    cases.push_back(run_case("SortingSmallRam" + d, sorting_program(24), "8000", "8010", accel, {}, {}));
+    cases.push_back(run_case("CountingSmallRam" + d, counting_program(1, 3), "8800", "8810", accel, {}, {}));
+  }
+  // A long straight run of code turns the listing's pages.
+  std::vector<int> straight(200, 0x3C);  // INR A
+  straight.insert(straight.begin(), {0x21, 0x00, 0x80});
+  for (int k = 10; k < 190; k += 7) straight[k] = 0x34;  // INR M
+  straight[100] = 0x32;                                   // STA 8005
+  straight[101] = 0x05;
+  straight[102] = 0x80;
+  straight.push_back(0x76);
+  for (bool accel : {true, false})
+    cases.push_back(run_case(accel ? "PagesAccelerated" : "PagesNormal", straight, "8000", "80ff", accel, {}, {}));
+  // Two-byte accesses with one byte in the RAM and one outside it.
+  const std::vector<int> edges = {
+      0x31, 0xFF, 0x80,  // 0100 LXI SP,80FF
+      0xC1,              // 0103 POP B
+      0x31, 0xFF, 0x80,  // 0104 LXI SP,80FF
+      0xE3,              // 0107 XTHL
+      0x31, 0x01, 0x80,  // 0108 LXI SP,8001
+      0xD5,              // 010B PUSH D
+      0x31, 0x01, 0x80,  // 010C LXI SP,8001
+      0xCD, 0x1C, 0x01,  // 010F CALL 011C
+      0x22, 0xFF, 0x80,  // 0112 SHLD 80FF
+      0x2A, 0xFF, 0x80,  // 0115 LHLD 80FF
+      0x31, 0xFF, 0x80,  // 0118 LXI SP,80FF
+      0xC9,              // 011B RET
+      0x31, 0x01, 0x80,  // 011C LXI SP,8001
+      0xFF,              // 011F RST 7
+      0x76,              // 0120 HLT
+  };
+  for (bool accel : {true, false})
+    cases.push_back(run_case(accel ? "RamEdgesAccelerated" : "RamEdgesNormal", edges, "8000", "80ff", accel, {}, {}));
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Workloads, FastRunAgrees, ::testing::ValuesIn(workload_cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+// ---- random programs ------------------------------------------------------------
+
+// Programs of random instructions from 0000 (so that RST lands in them),
+// from a fixed generator start: ports,
+// calls, returns, PCHL, the stack and memory through M partly outside the
+// small RAM, jumps into the program and out of it.
+Case random_case(std::mt19937& g, int n) {
+  auto pick = [&](int below) { return static_cast<int>(g() % static_cast<unsigned>(below)); };
+  const int length = 40 + pick(80);
+  std::vector<int> p = {0x31, 0x30, 0x20, 0x21, 0x10, 0x20};  // LXI SP,2030; LXI H,2010
+  auto address_in_program = [&] { return pick(length + 4); };
+  auto ram_address = [&] { return 0x2000 + pick(0x50); };  // past 203F: refused
+  while (static_cast<int>(p.size()) < length) {
+    const int kind = pick(20);
+    if (kind < 6) {
+      p.push_back(pick(256));  // any byte, HLT and unknown codes included
+    } else if (kind < 8) {     // conditional or plain jump, call
+      static constexpr int kCodes[] = {0xC3, 0xCD, 0xC2, 0xCA, 0xD2, 0xDA, 0xE4, 0xFC, 0xC4, 0xCC};
+      const int target = pick(10) == 0 ? pick(0x10000) : address_in_program();
+      p.insert(p.end(), {kCodes[pick(10)], target & 0xFF, target >> 8});
+    } else if (kind < 9) {
+      static constexpr int kCodes[] = {0xC9, 0xC0, 0xC8, 0xD0, 0xD8, 0xC7, 0xCF, 0xFF};
+      p.push_back(kCodes[pick(8)]);  // returns, RST
+      if (pick(3) == 0) {            // PCHL into the program
+        const int target = address_in_program();
+        p.insert(p.end(), {0x21, target & 0xFF, target >> 8, 0xE9});
+      }
+    } else if (kind < 11) {          // memory through HL, direct and the stack
+      const int a = ram_address();
+      static constexpr int kCodes[] = {0x32, 0x3A, 0x22, 0x2A, 0x21, 0x01, 0x11, 0x31};
+      p.insert(p.end(), {kCodes[pick(8)], a & 0xFF, a >> 8});
+    } else if (kind < 12) {
+      p.insert(p.end(), {pick(2) ? 0xD3 : 0xDB, pick(24)});  // OUT, IN
+    } else if (kind < 15) {
+      static constexpr int kCodes[] = {0x77, 0x7E, 0x34, 0x35, 0x86, 0xBE, 0xE3, 0xC5, 0xF5, 0xC1, 0xF1, 0x02, 0x1A};
+      p.push_back(kCodes[pick(13)]);
+    } else {
+      p.push_back(0x40 + pick(0x80));  // MOV and arithmetic with registers
+      if (p.back() == 0x76) p.back() = 0x3C;
+    }
+  }
+  p.resize(length);
+  p.insert(p.end(), {0xC3, 0x06, 0x00});  // JMP 0006: round again
+  Case c;
+  c.name = "Random" + std::to_string(n);
+  c.bytes = p;
+  c.base = 0;
+  c.kbhit_interval = n % 3 == 0 ? 1 : 64;
+  c.idle_polls = c.kbhit_interval == 1 ? 20'000 : 400;
+  const bool accel = n % 2 == 0;
+  const bool with_stops = n % 5 == 1;
+  const long key_at = 1 + pick(300);
+  c.script = [=](HeadlessBackend& b) {
+    differential::start(b, "0000", "2000", "203f");
+    if (with_stops) differential::stops(b, {"0010", "0020"});
+    if (accel) differential::accelerated(b);
+    b.ext(scan::F5);
+    // Extended keys close messages and are dropped by the run; a letter
+    // stops it, F5 goes on; Enter ends an input dialog or stops the run;
+    // '+' stops it or repeats the program at its end.
+    for (int k = 0; k < 16; ++k) {
+      b.ext(scan::F5, 1 + k * 7 % 40);
+      if (k % 4 == 1) b.byte('x', key_at);
+      if (k % 4 == 1) b.ext(scan::F5, HeadlessBackend::kNeverVisible);
+      if (k % 5 == 2) b.byte(13, 20);
+      if (k == 9) b.byte('+', 50);
+    }
+    differential::leave(b, 250);
+  };
+  return c;
+}
+
+std::vector<Case> random_cases() {
+  std::mt19937 g(8080);
+  std::vector<Case> cases;
+  for (int n = 0; n < 300; ++n) cases.push_back(random_case(g, n));
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomPrograms, FastRunAgrees, ::testing::ValuesIn(random_cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+// ---- demonstration programs and the CPU diagnostic ---------------------------------
+
+std::vector<int> program_file_bytes(const std::string& path) {
+  std::vector<uint8_t> file;
+  progfile::Image image;
+  if (!progfile::read_bytes(path, file) || progfile::parse(file, progfile::kProgramLimits, image) != progfile::Fault::none)
+    return {};
+  std::vector<int> bytes;
+  for (int k = 0; k <= image.imax; ++k) {
+    if (image.lines[k].number != image.lines[0].number + k) return {};  // contiguous only
+    bytes.push_back(image.lines[k].mcod & 0xFF);
+  }
+  return bytes;
+}
+
+TEST(FastRunAgreesOnDemonstrations, EveryDemonstrationProgram) {
+  int found = 0;
+  for (const char* name : {"JDDESJAT", "JDPODPR", "JDPORT", "JDSORT", "JDSUMMA", "JDUMNOZ", "JDVVOD"}) {
+    const std::vector<int> bytes = program_file_bytes(name);
+    if (bytes.empty()) continue;
+    ++found;
+    for (bool accel : {true, false}) {
+      Case c;
+      c.name = name;
+      c.bytes = bytes;
+      c.base = 0;
+      c.idle_polls = 200'000;
+      c.script = [accel](HeadlessBackend& b) {
+        differential::start(b, "0000", "8000", "9000");
+        if (accel) differential::accelerated(b);
+        b.ext(scan::F5);
+        b.type(accel ? "01100000" : "10110001", HeadlessBackend::kNeverVisible);  // input dialogs
+        b.byte(13, HeadlessBackend::kNeverVisible);
+        differential::leave(b);
+      };
+      differential::Outcome fast;
+      EXPECT_EQ(differential::compare(c, &fast), "") << name << (accel ? " accelerated" : " normal");
+      EXPECT_GT(fast.m.steps, 0u) << name;
+    }
+  }
+  if (found == 0) GTEST_SKIP() << "no demonstration program files (JD...) beside the test";
+}
+
+TEST(FastRunAgreesOnDemonstrations, CpuDiagnostic) {
+  std::ifstream in(T8080_SOURCE_DIR "/../shared/cpu-tests/TST8080.COM", std::ios::binary);
+  const std::vector<unsigned char> program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (program.size() != 1536u) GTEST_SKIP() << "put TST8080.COM in ../shared/cpu-tests beside the source";
+  std::vector<int> bytes(0x0700, 0x00);
+  bytes[0x0000] = 0x76;  // warm boot: HLT
+  bytes[0x0005] = 0xC9;  // console output: RET
+  for (std::size_t k = 0; k < program.size(); ++k) bytes[0x0100 + k] = program[k];
+  for (bool accel : {true, false}) {
+    Case c;
+    c.name = "diagnostic";
+    c.bytes = bytes;
+    c.base = 0;
+    c.idle_polls = 1'000'000;
+    c.script = [accel](HeadlessBackend& b) {
+      differential::start(b, "0100", "06bf", "08be");
+      if (accel) differential::accelerated(b);
+      b.ext(scan::F5);
+      differential::leave(b);
+    };
+    differential::Outcome fast;
+    EXPECT_EQ(differential::compare(c, &fast), "") << (accel ? "accelerated" : "normal");
+    EXPECT_TRUE(fast.returned);
+    EXPECT_EQ(fast.par[0], 0x0000) << "the diagnostic ends at its warm boot HLT";
+    EXPECT_GT(fast.m.steps, 500u);
+  }
+}
+
+}  // namespace
