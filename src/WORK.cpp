@@ -11,12 +11,17 @@
 #include "WORK.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "FIND.h"
 #include "MENU_ME.h"
@@ -87,22 +92,27 @@ class SavedArea {
   std::array<char, 2 * 80 * 25> cells_{};
 };
 
-// Waits until a key is pressed and leaves it for the next key read.
-void wait_key_kept() {
-  while (!kbhit()) {
-  }
-}
-// Reads one key; an extended key is read whole.
+// The key that closed the last message, left for the next key read (as
+// read_key gives it); -1 none.
+int g_kept_key = -1;
+
+// Reads one key, the kept one first; an extended key is read whole, as 256 +
+// its scan code.
 int read_key() {
+  if (g_kept_key >= 0) return std::exchange(g_kept_key, -1);
   const int c = getch();
   if (c == 0) return 256 + getch();
   return c;
 }
+bool key_waiting() { return g_kept_key >= 0 || kbhit(); }
+void drop_kept_key() { g_kept_key = -1; }
 
-void show_time(uint64_t cycles) {
-  char s[32];
-  const int n = std::snprintf(s, sizeof s, "%" PRIu64 ".%06" PRIu64, cycles / 1000000, cycles % 1000000);
-  put_text(65, 1, kBlack, std::string_view(s, n));
+// Waits (blocking) until a key is pressed and leaves it for the next key
+// read. Every message waits for a key of its own: the key that closed an
+// earlier message is no answer to this one.
+void wait_key_kept() {
+  drop_kept_key();
+  g_kept_key = read_key();
 }
 
 // ---- texts ------------------------------------------------------------------------
@@ -139,6 +149,22 @@ void message_until_key(int x1, int x2, int attr, const char* text) {
 
 void ports_full_message() { message_until_key(45, 80, kBlack, "Не более 19 поpтов"_cp); }
 
+// A read from an address in neither the RAM nor the program: the byte is FF.
+void unreadable_message(unsigned address) {
+  char s[64];
+  std::snprintf(s, sizeof s, "Чтение %04x вне ОЗУ и пpогpаммы: FF"_cp, address);
+  message_until_key(45, 80, kBlinkWhite, s);
+  textcolor(14);
+}
+
+// A transfer of control to an address that no program line has: the run ends.
+void outside_program_message(unsigned address) {
+  char s[64];
+  std::snprintf(s, sizeof s, "Пеpеход на %04x - вне пpогpаммы"_cp, address);
+  message_until_key(45, 80, kBlinkWhite, s);
+  textcolor(14);
+}
+
 void ram_row(int row, int address, const int* ozy, int minozy) {
   put_text(61, row, kGrey, "     ");
   put_hex(66, row, kGrey, address, 4);
@@ -150,6 +176,28 @@ void ram_row(int row, int address, const int* ozy, int minozy) {
 }  // namespace
 
 const Machine& sim_state() { return g_machine; }
+
+int format_time(uint64_t cycles, char* out) {
+  const uint64_t seconds = cycles / 1000000, micro = cycles % 1000000;
+  int digits = 1;
+  for (uint64_t v = seconds; v >= 10; v /= 10) ++digits;
+  if (digits <= 3) return std::snprintf(out, kTimeWidth + 1, "%" PRIu64 ".%06" PRIu64, seconds, micro);
+  if (digits <= 8) {
+    const int decimals = 9 - digits;
+    uint64_t scale = 1;
+    for (int k = decimals; k < 6; ++k) scale *= 10;
+    return std::snprintf(out, kTimeWidth + 1, "%" PRIu64 ".%0*" PRIu64, seconds, decimals, micro / scale);
+  }
+  if (digits <= kTimeWidth) return std::snprintf(out, kTimeWidth + 1, "%" PRIu64, seconds);
+  return std::snprintf(out, kTimeWidth + 1, "%.4e", static_cast<double>(seconds));
+}
+
+void show_time(uint64_t cycles) {
+  char s[kTimeWidth + 1];
+  const int n = format_time(cycles, s);
+  fill(65, 64 + kTimeWidth, 1, kBlack);
+  put_text(65, 1, kBlack, std::string_view(s, n));
+}
 
 // ---- execution primitives -------------------------------------------------------
 
@@ -200,8 +248,7 @@ int osyo(int address, number* numb, comment* text, met1* met, int mn, int cn, in
   char text_buf[32] = {};
   int v = find(1, numb, text, met, 0, imax, cn, mn, scratch, 2, text_buf, a, 1);
   if (v == -1) {
-    wait_key_kept();
-    fill(60, 80, 11, kGrey);
+    unreadable_message(a);
     v = 0xFF;
   }
   return v & 0xFF;
@@ -557,16 +604,16 @@ class Run {
   // the key that closed a message of the step: that is no command.
   Next keyboard_check() {
     if (avt_ == 0) {
-      if (key_kept_ && kbhit()) key_during_run();
-      key_kept_ = false;
+      drop_kept_key();
       return Next::Top;
     }
     flush_now_and_then();
-    if (kbhit()) return key_during_run();
+    if (key_waiting()) return key_during_run();
     return Next::Top;
   }
   Next key_during_run();
   Next interrupt();
+  Next left_program();
   int end_of_program();
   void choose_display();
   void ask_stops();
@@ -592,6 +639,7 @@ class Run {
   // fields just written one by one stalls every instruction.
   int y_ = 2;              // row of the current line
   int num1_ = 0;           // start address
+  unsigned lost_target_ = 0;  // the address of the last transfer out of the program
 
   // Address lookup by arithmetic when the lines' addresses have no gaps.
   bool contiguous_ = false;
@@ -606,7 +654,6 @@ class Run {
   // highlighted, not the operand row it has moved to; -1 after a page turn.
   bool pinned_ = false;
   int pin_line_ = -1, pin_row_ = -1;
-  bool key_kept_ = false;       // a message of this step left its closing key
   int panel_first_ = -1;        // address in the RAM panel's first row; -1 blank
   bool panel_dirty_ = false;
   std::chrono::steady_clock::time_point last_flush_{};
@@ -656,9 +703,7 @@ int Run::read(int address) {
   int scratch[7] = {};
   int v = find(1, numb_, text_, met_, 0, imax_, cn_, mn_, scratch, y_, buf_t, a, 1);
   if (v == -1) {
-    wait_key_kept();
-    key_kept_ = true;
-    fill(60, 80, 11, kGrey);
+    unreadable_message(a);
     v = 0xFF;
   }
   return v & 0xFF;
@@ -674,7 +719,6 @@ void Run::write(int address, int value) {
   }
   flush();
   osyi(a, m_.ozy.data(), m_.maxozy, m_.minozy, value, avt_, yck_);
-  key_kept_ = true;
 }
 
 inline int Run::transfer(int address, int cycles) {
@@ -682,7 +726,10 @@ inline int Run::transfer(int address, int cycles) {
   y_ = 2;
   m_.cycles += cycles;
   i_ = line;
-  if (line < 0) return -1;
+  if (line < 0) {
+    lost_target_ = address & 0xFFFF;
+    return -1;
+  }
   if (!fast()) {
     list_top_ = line;
     list_cleared_ = false;
@@ -884,7 +931,7 @@ void Run::start_panels() {
   list_top_ = i_;
   hl_line_ = hl_row_ = -1;
   pinned_ = false;
-  key_kept_ = false;
+  drop_kept_key();
   paged_.reset();
   m_.stop = {-1, -1, -1, -1};
   fill(59, 80, 9, undir);
@@ -980,7 +1027,7 @@ int Run::back_unstarted() {
 int Run::end_of_program() {
   flush();  // a transfer out of the program leaves its own row highlighted
   pinned_ = false;
-  key_kept_ = false;  // the question below takes it
+  drop_kept_key();  // the question waits for a key of its own
   soun_d(100);
   SavedArea area(37, 11, 80, 11);
   fill(37, 80, 11, kBlinkWhite);
@@ -1001,12 +1048,12 @@ void Run::choose_display() {
   SavedArea area(20, 12, 60, 13);
   fill_rect(20, 12, 60, 13, kBlack);
   put_text(20, 12, kBlack, " Ускоpенно-нажмите +,ноpма - "_cp);
-  for (;;) {
-    const int key = read_key();
-    if (key == '+') { yck_ = 1; break; }
-    if (key == '-') { yck_ = 0; break; }
-  }
+  int key;
+  do key = read_key();
+  while (key != '+' && key != '-' && key != K_ESC);  // Esc keeps the display as it was
   area.restore();
+  if (key == K_ESC) return;
+  yck_ = key == '+' ? 1 : 0;
   if (yck_ == 1) blank_panel();
 }
 
@@ -1052,24 +1099,82 @@ void Run::port_view(bool input) {
   textattr(kBlue);
 }
 
+namespace {
+
+// The typed initial time in whole cycles: a decimal number of seconds
+// (digits with a point and an exponent, as scanf's %f takes them), at least 0
+// and no more than the cycle count holds. Empty when the text is not one.
+std::optional<uint64_t> time_in_cycles(std::string_view typed) {
+  while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
+  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
+  std::string_view number = typed;
+  if (!number.empty() && (number.front() == '+' || number.front() == '-')) number.remove_prefix(1);
+  std::size_t k = 0, digits = 0;
+  while (k < number.size() && std::isdigit(static_cast<unsigned char>(number[k]))) ++k, ++digits;
+  if (k < number.size() && number[k] == '.') ++k;
+  while (k < number.size() && std::isdigit(static_cast<unsigned char>(number[k]))) ++k, ++digits;
+  if (digits == 0) return std::nullopt;
+  if (k < number.size() && (number[k] == 'e' || number[k] == 'E')) {
+    ++k;
+    if (k < number.size() && (number[k] == '+' || number[k] == '-')) ++k;
+    std::size_t exponent = 0;
+    while (k < number.size() && std::isdigit(static_cast<unsigned char>(number[k]))) ++k, ++exponent;
+    if (exponent == 0) return std::nullopt;
+  }
+  if (k != number.size()) return std::nullopt;
+  double seconds = 0;
+  const char* first = number.data();
+  const auto [end, error] = std::from_chars(first, first + number.size(), seconds);
+  if (error != std::errc{} || end != first + number.size()) return std::nullopt;
+  if (typed.front() == '-' && seconds != 0) return std::nullopt;
+  const double cycles = seconds * 1e6 + 0.5;
+  if (!std::isfinite(cycles) || cycles >= 18446744073709551616.0) return std::nullopt;  // 2^64
+  return static_cast<uint64_t>(cycles);
+}
+
+}  // namespace
+
+// The initial time T (menu action 324). Esc, or Enter on an empty field,
+// leaves T as it was; a value that is no time T can hold is refused with
+// its bounds and asked again.
 void Run::ask_time() {
+  constexpr int kField = 53, kFieldLength = 9;
+  flush();
   SavedArea area(40, 11, 80, 12);
   fill_rect(40, 11, 80, 12, dir);
   put_text(40, 11, dir, "Введите начальное вpемя T ,но не более"_cp);
   put_text(40, 12, dir, "99 секунд"_cp);
-  fill(53, 61, 12, undir);
   window(1, 1, 80, 25);
-  gotoxy(53, 12);
-  textattr(undir);
   _setcursortype(_SOLIDCURSOR);
+  drop_kept_key();
   while (kbhit()) getch();
-  float prom = 0;
-  scan_float(prom);
-  // The only conversion: from here on T is a whole number of cycles.
-  m_.cycles = prom > 0 ? static_cast<uint64_t>(static_cast<double>(prom) * 1e6 + 0.5) : 0;
+  for (;;) {
+    std::string typed;
+    int key;
+    for (;;) {
+      fill(kField, kField + kFieldLength - 1, 12, undir);
+      put_text(kField, 12, undir, typed);
+      gotoxy(kField + std::min<int>(typed.size(), kFieldLength - 1), 12);
+      key = read_key();
+      if (key == K_ENTER || key == K_ESC) break;
+      if (key == '\b' || key == 0x7F) {
+        if (!typed.empty()) typed.pop_back();
+      } else if (key >= 0x20 && key < 0x7F) {
+        if (static_cast<int>(typed.size()) < kFieldLength) typed += static_cast<char>(key);
+        else soun_d(20);
+      }
+    }
+    if (key == K_ESC || typed.find_first_not_of(' ') == std::string::npos) break;
+    if (const std::optional<uint64_t> cycles = time_in_cycles(typed)) {
+      m_.cycles = *cycles;
+      break;
+    }
+    fill_rect(40, 11, 80, 12, dir);
+    put_text(40, 11, dir, "Вpемя T - от 0 до 1.8446e13 секунд"_cp);
+    put_text(40, 12, dir, "Введите снова"_cp);
+  }
   _setcursortype(_NOCURSOR);
   area.restore();
-  fill(65, 74, 1, kBlack);
   show_time(m_.cycles);
   textattr(kBlue);
 }
@@ -1101,7 +1206,6 @@ void Run::menu_action(int answer) {
 }
 
 Run::Next Run::key_during_run() {
-  key_kept_ = false;
   const int key = read_key();
   if (key == 256 + console::scan::F3 && avt_ == 1 && m_.inta == 0) return interrupt();
   if (key >= 256) return Next::Top;  // extended keys do not stop the run
@@ -1131,7 +1235,6 @@ Run::Next Run::interrupt() {
     fill(45, 66, 11, kBlack);
     put_text(45, 11, kBlack, "Непонятная команда."_cp);
     wait_key_kept();
-    key_kept_ = true;
     area.restore();
     textattr(kBlue);
     return Next::Top;
@@ -1145,14 +1248,17 @@ Run::Next Run::interrupt() {
   write(m_.SP, back & 0xFF);
   par_[4] = m_.SP;
   m_.inta = 1;
-  if (transfer(vector, 17) < 0) {
-    flush();
-    read_key();
-    i_ = imax_;
-    return Next::End;
-  }
+  if (transfer(vector, 17) < 0) return left_program();
   draw_listing_from_current();  // the vector's line at row 2, in either display
   return Next::Top;
+}
+
+// After a transfer to an address no line has: the message, then the end.
+Run::Next Run::left_program() {
+  flush();
+  outside_program_message(lost_target_);
+  i_ = imax_;
+  return Next::End;
 }
 
 Run::Next Run::step() {
@@ -1230,8 +1336,7 @@ Run::Next Run::step() {
       flush();
       if (j < 0) {
         ports_full_message();
-        key_kept_ = true;
-      } else {
+          } else {
         m_.out_port[j + 1] = r[R_A];
         print_porto(m_.out_port.data(), j, 0);
       }
@@ -1243,8 +1348,7 @@ Run::Next Run::step() {
       flush();
       if (j < 0) {
         ports_full_message();
-        key_kept_ = true;
-      } else {
+          } else {
         const int answer = inportvv(m_.in_port.data(), j);
         r[R_A] = m_.in_port[j + 1] & 0xFF;
         print_porto(m_.in_port.data(), j, 1);
@@ -1283,21 +1387,13 @@ Run::Next Run::step() {
       pinned_ = false;
       return keyboard_check();
     case -1:
-      flush();
-      read_key();
-      i_ = imax_;
-      return Next::End;
+      return left_program();
     default:
       t = kCycles[com];
       switch (com) {
         case 0xE9: {                   // PCHL
           m_.numozy = static_cast<uint16_t>(hl());
-          if (transfer(hl(), t) < 0) {
-            flush();
-            read_key();
-            i_ = imax_;
-            return Next::End;
-          }
+          if (transfer(hl(), t) < 0) return left_program();
           pinned_ = false;
           return keyboard_check();  // else a PCHL onto itself runs on past every key
         }
@@ -1320,8 +1416,7 @@ Run::Next Run::step() {
         default:
           flush();
           message_until_key(45, 66, kBlack, "Непонятная команда."_cp);
-          key_kept_ = true;
-          break;
+                break;
       }
   }
   pinned_ = false;

@@ -75,6 +75,16 @@ constexpr int cycles(int com, bool taken = true) {
 }
 static_assert(cycles(0xC4, false) == 11 && cycles(0xC0, false) == 5 && cycles(0xC2, false) == 10);
 
+// ---- T in the header ---------------------------------------------------------------
+// The field after "T=" (columns 65-74 of row 1), before "сек".
+constexpr int kTimeWidth = 10;
+// T in seconds as the field shows it, at most kTimeWidth characters: six
+// decimals below 1000 s, fewer above (cut, not rounded, as a clock reads),
+// whole seconds from 10^8 s, an exponent beyond 10^10 s. Returns the length.
+int format_time(uint64_t cycles, char* out);
+// Writes T into the field, clearing what the field held before.
+void show_time(uint64_t cycles);
+
 // The state of the last (or the running) call of work; kept after it returns
 // so that callers and tests can look at registers, flags and RAM.
 const Machine& sim_state();

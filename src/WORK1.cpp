@@ -3,8 +3,6 @@
 // execution primitives of the first group and hands the results back in par.
 #include "WORK1.h"
 
-#include <cinttypes>
-
 #include "FIND.h"
 #include "conio.h"
 
@@ -53,10 +51,7 @@ struct Args {
     y = 2;
     imax = par[2];
     sit += cycles;
-    window(65, 1, 80, 1);
-    gotoxy(1, 1);
-    plain_printf("%" PRId64 ".%06" PRId64, sit / 1000000, sit % 1000000);
-    window(1, 1, 80, 25);
+    show_time(static_cast<uint64_t>(sit));
     par[0] = i;
     par[3] = y;
     par[2] = imax;

@@ -304,6 +304,90 @@ TEST(Step, InitialTime) {
   EXPECT_EQ(s2.text(1, 65, 72), "1.500007");
 }
 
+// The initial-time dialog (F6, F5): each answer is typed text and Enter, or,
+// ending in Esc ("\x1b"), typed text and Esc. A refused answer shows the
+// bounds and asks again.
+void answer_time(Scenario& s, const std::vector<std::string>& answers) {
+  s.f(6).f(5);
+  for (const std::string& a : answers) {
+    // The dialog empties the keyboard first: the answers come after that.
+    s.hb.type(a, HeadlessBackend::kNeverVisible);
+    if (a.empty() || a.back() != '\x1b') s.hb.byte(13, HeadlessBackend::kNeverVisible);
+  }
+}
+
+// T already counts one MVI (7 cycles) when the dialog opens.
+TEST(InitialTime, TakesATimeTheCycleCountHoldsAndKeepsTOtherwise) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> answers;
+    uint64_t cycles;
+    bool refused;  // the first answer is refused
+  };
+  const Case cases[] = {
+      {"1.5", {"1.5"}, 1'500'000, false},
+      {"near the largest the count holds", {"1.8446e13"}, 18'446'000'000'000'000'000u, false},
+      {"typing stops at the field's end", {"0.1234567890"}, 123'457, false},
+      {"empty Enter keeps T", {""}, 7, false},
+      {"Esc keeps T", {"3\x1b"}, 7, false},
+      {"negative, then Esc", {"-5", "\x1b"}, 7, true},
+      {"too large for the count, then 2", {"1.9e13", "2"}, 2'000'000, true},
+      {"far too large, then empty Enter", {"1e30", ""}, 7, true},
+      {"beyond any number", {"1e999", "\x1b"}, 7, true},
+      {"no number", {"abc", "\x1b"}, 7, true},
+      {"a number with more after it", {"1.5x", "\x1b"}, 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    const int imax = load({0x3E, 0x05, 0x76});
+    answer_start(s);
+    s.f(2);
+    answer_time(s, {c.answers.front()});
+    EXPECT_EQ(simulate(s, imax).returned, false);
+    EXPECT_EQ(s.text(11, 40, 73) == "Вpемя T - от 0 до 1.8446e13 секунд", c.refused);
+
+    Scenario whole;
+    load({0x3E, 0x05, 0x76});
+    answer_start(whole);
+    whole.f(2);
+    answer_time(whole, c.answers);
+    whole.f(7);
+    ASSERT_TRUE(simulate(whole, imax).returned);
+    EXPECT_EQ(sim_state().cycles, c.cycles);
+    EXPECT_FALSE(contains(whole.text(11), "Вpемя T")) << "the dialog's area is put back";
+  }
+}
+
+// T keeps its field, columns 65-74 before "сек": no digit of an earlier,
+// longer value stays, and above 999.999999 s fewer decimals are shown.
+TEST(InitialTime, TheFieldKeepsItsColumnsAndLeavesNothingBehind) {
+  struct Case {
+    std::vector<std::string> answers;  // answered one dialog each, in turn
+    int steps;                         // MVI A steps after them, 7 cycles each
+    const char* shown;                 // columns 63-77 of row 1
+  };
+  const Case cases[] = {
+      {{"123456789", "1.5"}, 0, "T=1.500000  сек"},
+      {{"999.99999"}, 2, "T=1000.00000сек"},
+      {{"99999999"}, 0, "T=99999999.0сек"},
+      {{"123456789"}, 0, "T=123456789 сек"},
+      {{"1e9"}, 0, "T=1000000000сек"},
+      {{"1.2345e10"}, 0, "T=1.2345e+10сек"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Scenario s;
+    const int imax = load({0x3E, 0x05, 0x3E, 0x05, 0x76});
+    answer_start(s);
+    for (const std::string& a : c.answers) answer_time(s, {a});
+    for (int k = 0; k < c.steps; ++k) s.f(2);
+    s.f(7);
+    ASSERT_TRUE(simulate(s, imax).returned);
+    EXPECT_EQ(s.text(1, 63, 77), c.shown);
+  }
+}
+
 // ---- paging the listing ------------------------------------------------------------
 
 // JMP 0805 puts the current line 5 on row 2 of a page that starts at line 5;
@@ -724,6 +808,144 @@ TEST(Jumps, OutsideTheProgramEndsTheRun) {
     ASSERT_TRUE(r.returned);
     EXPECT_EQ(r.result, imax);
     EXPECT_EQ(sim_state().cycles, 10u);
+  }
+}
+
+// ---- waits for a key ------------------------------------------------------------------
+
+// Every wait for a key says what it waits about, and each message waits for
+// a key of its own: the case's program is stepped once (F2) and `keys` keys
+// are given; the run then waits with `shown` on row 11.
+TEST(Waits, EachWaitShowsItsMessageAndTakesItsOwnKey) {
+  struct Case {
+    const char* name;
+    std::vector<int> code;  // from 0800, RAM 2000-20ff; the stepped instruction first
+    int keys;
+    const char* shown;
+  };
+  // 0800 JMP 0805 over a gap: the lines run 0800-0803, then 0810.
+  const Case cases[] = {
+      {"PUSH with SP at 0000: the first write", {0xC5, 0x76}, 0, "Адpес ffff за гpаницей ОЗУ"},
+      {"PUSH with SP at 0000: the second write", {0xC5, 0x76}, 1, "Адpес fffe за гpаницей ОЗУ"},
+      {"MOV A,M below the program and the RAM", {0x7E, 0x76}, 0, "Чтение 0000 вне ОЗУ и пpогpаммы: FF"},
+      {"LDA above the program: the lookup", {0x3A, 0x00, 0x09, 0x76}, 0, "Последний адpес 0803"},
+      {"LDA above the program: then the read", {0x3A, 0x00, 0x09, 0x76}, 1, "Чтение 0900 вне ОЗУ и пpогpаммы: FF"},
+      {"JMP below the program", {0xC3, 0x00, 0x07, 0x76}, 0, "Пеpеход на 0700 - вне пpогpаммы"},
+      {"JMP below the program: then the end", {0xC3, 0x00, 0x07, 0x76}, 1, "Конец пpогpаммы"},
+      {"RET to below the program", {0xC9, 0x76}, 0, "Чтение 0000 вне ОЗУ и пpогpаммы: FF"},
+      {"RET to below the program: the second read", {0xC9, 0x76}, 1, "Чтение 0001 вне ОЗУ и пpогpаммы: FF"},
+      {"RET to below the program: the transfer", {0xC9, 0x76}, 3, "Пеpеход на ffff - вне пpогpаммы"},
+      {"JMP into a gap: the lookup", {0xC3, 0x05, 0x08, 0x76}, 0, "Последний адpес 0810"},
+      {"JMP into a gap: the transfer", {0xC3, 0x05, 0x08, 0x76}, 1, "Пеpеход на 0805 - вне пpогpаммы"},
+      {"JMP into a gap: then the end", {0xC3, 0x05, 0x08, 0x76}, 2, "Конец пpогpаммы"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    int imax = load(c.code);
+    if (c.code[0] == 0xC3 && c.code[1] == 0x05) {
+      numb[++imax].number = 0x0810;  // the line after the gap: HLT
+      numb[imax].mcod = 0x76;
+    }
+    answer_start(s);
+    s.f(2);
+    for (int k = 0; k < c.keys; ++k) s.f(4);
+    EXPECT_FALSE(simulate(s, imax).returned);
+    EXPECT_TRUE(contains(s.text(11), c.shown)) << s.text(11);
+  }
+}
+
+// A message closed, the screen under it is as it was: no strip of another
+// colour stays on row 11.
+TEST(Waits, ScreenUnderAMessageIsPutBack) {
+  for (const std::vector<int>& code : {std::vector<int>{0x7E, 0x76}, std::vector<int>{0x3A, 0x00, 0x09, 0x76},
+                                       std::vector<int>{0x77, 0x76}}) {
+    SCOPED_TRACE(code[0]);
+    std::vector<std::pair<std::string, int>> before, after;
+    for (bool stepped : {false, true}) {
+      Scenario s;
+      const int imax = load(code);
+      answer_start(s);
+      if (stepped) s.f(2).f(4).f(4);
+      EXPECT_FALSE(simulate(s, imax).returned);
+      auto& row = stepped ? after : before;
+      for (int x = 37; x <= 80; ++x) row.push_back({s.text(11, x, x), s.attr(x, 11)});
+    }
+    EXPECT_EQ(before, after);
+  }
+}
+
+// A message's wait blocks on the key read: a key that only a blocking read
+// takes (never seen by polling) closes it, and few polls are spent.
+TEST(Waits, AMessageWaitsByBlockingNotByPolling) {
+  class CountingBackend : public HeadlessBackend {
+   public:
+    bool key_waiting(const console::Frame& frame) override {
+      ++polls;
+      return HeadlessBackend::key_waiting(frame);
+    }
+    long polls = 0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> code;
+  };
+  std::vector<int> ports;
+  for (int p = 0; p < 20; ++p) ports.insert(ports.end(), {0xD3, p});
+  ports.push_back(0x76);
+  const Case cases[] = {
+      {"a write outside the RAM", {0x77, 0x76}},
+      {"the twentieth port", ports},
+      {"a code no group executes", {0x08, 0x76}},
+      {"a read outside the RAM and the program", {0x7E, 0x76}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    CountingBackend backend;
+    console::set_backend(&backend);
+    const int imax = load(c.code);
+    backend.byte(' ');
+    backend.type("0800200020ff");
+    backend.ext(scan::F5);
+    backend.ext(scan::F4, HeadlessBackend::kNeverVisible);  // closes the message
+    backend.ext(scan::F7, HeadlessBackend::kNeverVisible);  // after the HLT
+    backend.idle_poll_limit = 1000;
+    int par[7] = {};
+    EXPECT_TRUE(s.run([&] { work(numb, text, met, 0, 0, imax, 0, 317, 2, par, 0); }));
+    EXPECT_LT(backend.polls, 100);
+    EXPECT_EQ(numb[par[0]].mcod & 0xFF, 0x76);
+  }
+}
+
+// F9's question: '+' or '-' chooses, Esc keeps the display as it was.
+TEST(DisplayChoice, EscKeepsTheDisplay) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;       // after a step of STA 2005, which shows 2005 in the RAM panel
+    int row;                     // the panel's row of 2005: 19 from 2000, 14 drawn anew after F5
+    const char* panel;           // its columns 66-69
+  };
+  const Case cases[] = {
+      {"Esc while normal: nothing blanked", {27}, 19, "2005"},
+      {"'+' blanks the panel", {'+'}, 19, "    "},
+      {"Esc after '+': still accelerated, F5 leaves the panel blank", {'+', 256 + scan::F9, 27, 256 + scan::F5}, 14,
+       "    "},
+      {"Esc after '-': still normal, F5 shows the panel", {'-', 256 + scan::F9, 27, 256 + scan::F5}, 14, "2005"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    const int imax = load({0x32, 0x05, 0x20, 0x32, 0x05, 0x20, 0x76});
+    answer_start(s);
+    s.f(2).f(9);
+    for (int k : c.keys) {
+      if (k >= 256) s.ext(k - 256);
+      else s.key(k);
+    }
+    EXPECT_FALSE(simulate(s, imax).returned);
+    EXPECT_EQ(s.text(c.row, 66, 69), c.panel);
+    EXPECT_FALSE(contains(s.text(12), "Ускоpенно")) << "the question's area is put back";
   }
 }
 
