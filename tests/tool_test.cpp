@@ -211,8 +211,67 @@ INSTANTIATE_TEST_SUITE_P(
           add_label(b, 0, "");
           return b;
         }},
-        SavedFile{"EmptyProgram", [] { return header(-1, 0, 0); }}),
+        SavedFile{"EmptyProgram", [] { return header(-1, 0, 0); }},
+        // Labels of an old file that the editor would not store now: a
+        // control byte, Cyrillic letters, a blank inside; a comment with a
+        // control byte and Cyrillic.
+        SavedFile{"AnyByteInLabelsAndComments", [] {
+          Bytes b = header(2, 1, 3);
+          add_line(b, 1, 0x0800, 192, 0x00, 1);
+          add_line(b, 2, 0x0801, 192, 0x00, 0);
+          add_line(b, 3, 0x0802, 191, 0x76, 0);
+          add_comment(b, "");
+          add_comment(b, "\x8a\x0a\x0d A");
+          add_label(b, 0, "");
+          add_label(b, 0x0800, "\x0a.-%f");
+          add_label(b, 0x0801, "\x8a\x8e \x85\xe6");
+          add_label(b, 0x0802, "\x7f\x01");
+          return b;
+        }}),
     [](const auto& pi) { return std::string(pi.param.name); });
+
+// Mnemonics and captions in any letter case, as the editor takes them.
+TEST(Tool, BuildTakesLowerCase) {
+  TempDir tmp;
+  write_text("p.lst", row("", 0x0800, 0x3e, "mvi a  five") + row("", 0x0801, 0x05, "  data") +
+                          row("", 0x0802, 0xc3, "jmp") + row("", 0x0803, 0x00, "  мл.байт:") +
+                          row("", 0x0804, 0x08, "  ст.байт") + row("", 0x0805, 0xdb, "in ") +
+                          row("", 0x0806, 0x01, "  port") + row("", 0x0807, 0x41, "dan"));
+  const ToolRun r = tool("build p.lst p");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const progfile::Image image = parsed("p");
+  const int rows[] = {201, 246, 243, 248, 249, 209, 247, 245};
+  ASSERT_EQ(image.imax, 7);
+  for (int j = 0; j <= 7; ++j) EXPECT_EQ(image.lines[j].mcod >> 8, rows[j]) << j;
+  EXPECT_STREQ(image.comments[image.lines[0].ncomment].comm, "  five");
+}
+
+// An output that names an input is refused before anything is written.
+TEST(Tool, AnOutputThatIsTheInputIsRefused) {
+  TempDir tmp;
+  write_text("p.lst", good_listing());
+  for (const char* args : {"build p.lst p.lst", "build -a p.lst ./p.lst"}) {
+    const ToolRun r = tool(args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.err.find("is the input"), std::string::npos) << r.err;
+    EXPECT_EQ(read_text("p.lst"), good_listing()) << args;
+  }
+  ASSERT_EQ(tool("build p.lst p").status, 0);
+  const Bytes program = read_file("p");
+  EXPECT_EQ(tool("dump p p").status, 1);
+  EXPECT_EQ(read_file("p"), program);
+}
+
+// The same fault in several records is reported once.
+TEST(Tool, EachErrorIsReportedOnce) {
+  TempDir tmp;
+  write_text("bad.lst", row("", 0x0800, 0x00, "NOP") + ";; счетчики 0 0 0\n;; метка 5 0800 |A|\n;; метка 6 0800 |B|\n");
+  const ToolRun r = tool("build bad.lst out");
+  EXPECT_EQ(r.status, 1);
+  const std::string what = "label entry out of range";
+  ASSERT_NE(r.err.find(what), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(what), r.err.rfind(what)) << r.err;
+}
 
 TEST(Tool, DemonstrationListingsRoundTrip) {
   TempDir tmp;
@@ -236,6 +295,13 @@ TEST(Tool, HexRecordsWithChecksumsAndTheWrapAtFFFF) {
   ASSERT_EQ(tool("build w.lst w").status, 0);
   ASSERT_EQ(tool("hex w w.hex").status, 0);
   EXPECT_EQ(read_text("w.hex"), ":02FFFE003E05BE\n:010000007689\n:00000001FF\n");
+  const ToolRun back = tool("from-hex w.hex w2");  // and back, past FFFF as it was
+  ASSERT_EQ(back.status, 0) << back.err;
+  const progfile::Image wrapped = parsed("w2");
+  ASSERT_EQ(wrapped.imax, 2);
+  EXPECT_EQ(wrapped.lines[0].number, 0xFFFE);
+  EXPECT_EQ(wrapped.lines[2].number, 0x0000);
+  EXPECT_EQ(wrapped.lines[2].mcod, 191 << 8 | 0x76);
 
   // A saved program whose addresses jump: each byte at its own address; a
   // raw binary cannot say that and is refused.

@@ -18,10 +18,12 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -49,6 +51,30 @@ std::string utf8(std::string_view cp) { return console::cp866_to_utf8(cp); }
 
 bool blanks(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
+// Letter case folded as the editor's lookup folds it: Latin and the Cyrillic
+// letters of code page 866.
+unsigned char upper(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  if (c >= 0xA0 && c <= 0xAF) return static_cast<unsigned char>(c - 0x20);  // а..п
+  if (c >= 0xE0 && c <= 0xEF) return static_cast<unsigned char>(c - 0x50);  // р..я
+  return c;
+}
+bool starts_with_folded(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t k = 0; k < prefix.size(); ++k)
+    if (upper(static_cast<unsigned char>(s[k])) != upper(static_cast<unsigned char>(prefix[k]))) return false;
+  return true;
+}
+
+// A label the editor could have stored: 7-bit characters, no blank.
+bool plain_label(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != ' '; });
+}
+std::string without_leading_blanks(std::string_view s) {
+  const std::size_t k = s.find_first_not_of(' ');
+  return k == std::string_view::npos ? std::string() : std::string(s.substr(k));
+}
+
 // The table row that a listing text names for a code: the longest row text
 // that starts it among the rows of that code (the caption and data rows take
 // any code); 0 for a blank text; -1 for none, with `mismatch` when a row's
@@ -59,7 +85,7 @@ int row_for_text(std::string_view rest, int code, bool& mismatch) {
   mismatch = false;
   for (int r = 1; r < progfile::kTableRows; ++r) {
     std::string_view t = row_text(r);
-    if (!rest.starts_with(t)) continue;
+    if (!starts_with_folded(rest, t)) continue;
     if (r <= lmax2b && cod[r] != code) {
       mismatch = true;
       continue;
@@ -190,13 +216,15 @@ std::string comment_of(const Image& image, const number& line) {
 }
 
 // True when labels and comments are numbered 1, 2, ... in line order, every
-// entry is used once and shows on its line: the listing alone then says it all.
+// entry is used once and shows on its line, and every label is one the editor
+// could have typed: the listing alone then says it all.
 bool numbered_in_line_order(const Image& image) {
   int labels = 0, comments = 0;
   for (const number& line : image.lines) {
     if (line.metka != 0) {
       const met1& m = image.labels[line.metka];
-      if (line.metka != labels + 1 || m.vmetka[0] == 0 || m.nmet != line.number) return false;
+      if (line.metka != labels + 1 || m.vmetka[0] == 0 || m.nmet != line.number || !plain_label(m.vmetka))
+        return false;
       ++labels;
     }
     if (line.ncomment != 0) {
@@ -212,8 +240,11 @@ std::string listing_text(const Image& image) {
   char row[96];
   if (image.imax < 0) return ";; счетчики -1 0 0\n";
   for (const number& line : image.lines) {
-    const std::string label = utf8(label_of(image, line));
-    std::snprintf(row, sizeof row, "%6s  %04x    %02x   ", label.c_str(), line.number, code_of(line));
+    // Right-aligned by characters: a label's UTF-8 may take more bytes.
+    const std::string label = label_of(image, line);
+    const std::size_t width = kLabelText;
+    out += std::string(label.size() < width ? width - label.size() : 0, ' ') + utf8(label);
+    std::snprintf(row, sizeof row, "  %04x    %02x   ", line.number, code_of(line));
     out += row;
     out += utf8(row_text(row_of(line)));
     out += utf8(comment_of(image, line));
@@ -271,8 +302,9 @@ class Builder {
   explicit Builder(std::string name) : name_(std::move(name)) {}
 
   void error(int line, const std::string& what) {
-    std::cerr << name_ << ":" << line << ": " << what << "\n";
     ++errors_;
+    if (!reported_.insert(std::to_string(line) + ":" + what).second) return;  // each error once
+    std::cerr << name_ << ":" << line << ": " << what << "\n";
   }
   int errors() const { return errors_; }
 
@@ -288,14 +320,9 @@ class Builder {
 
   void add_line(int n, std::string_view l) {
     Row row{n, {}, 0, 0, -1, {}, false, {}};
-    std::string_view field = l.substr(0, 6);
-    const std::size_t start = field.find_first_not_of(' ');
-    if (start != std::string_view::npos) {
-      row.label = std::string(field.substr(start));
-      if (row.label.find(' ') != std::string::npos) error(n, "blank inside a label");
-      for (char c : row.label)
-        if (static_cast<unsigned char>(c) >= 0x80) error(n, "a label holds 7-bit characters only");
-    }
+    // Checked once the numbering records are known: a label from an old file
+    // is given exactly there, and the row shows it as it is.
+    row.label = without_leading_blanks(l.substr(0, 6));
     row.address = static_cast<uint16_t>(std::stoi(std::string(l.substr(8, 4)), nullptr, 16));
     row.code = std::stoi(std::string(l.substr(16, 2)), nullptr, 16);
     if (l.size() > 18 && !blanks(l.substr(18, 3))) error(n, "columns 19-21 must be blank");
@@ -313,7 +340,7 @@ class Builder {
       Row& row = rows_[j];
       if (auto it = numbering_.table_rows.find(static_cast<int>(j)); it != numbering_.table_rows.end()) {
         if (it->second < 0 || it->second >= progfile::kTableRows) continue;
-        if (!row.rest.starts_with(row_text(it->second))) {
+        if (!starts_with_folded(row.rest, row_text(it->second))) {
           error(row.source_line, "text is not that of table row " + std::to_string(it->second));
           continue;
         }
@@ -469,7 +496,8 @@ class Builder {
         error(r.source_line, "label or comment index out of range");
         continue;
       }
-      if (label_of(image, line) != r.label) error(r.source_line, "label differs from its numbering record");
+      if (without_leading_blanks(label_of(image, line)) != r.label)
+        error(r.source_line, "label differs from its numbering record");
       if (comment_of(image, line) != r.comment) error(r.source_line, "comment differs from its numbering record");
       image.lines.push_back(line);
     }
@@ -498,6 +526,16 @@ class Builder {
     }
   }
 
+  // Labels the editor could have typed; others only with their numbering.
+  void check_labels() {
+    if (numbering_.counts) return;
+    for (const Row& row : rows_) {
+      if (row.label.find(' ') != std::string::npos) error(row.source_line, "blank inside a label");
+      for (char c : row.label)
+        if (static_cast<unsigned char>(c) >= 0x80) error(row.source_line, "a label holds 7-bit characters only");
+    }
+  }
+
   std::optional<Image> build(bool assembling) {
     if (rows_.empty()) {
       // An empty program is its counts record alone.
@@ -507,6 +545,7 @@ class Builder {
       error(0, "no listing rows");
       return std::nullopt;
     }
+    check_labels();
     resolve_rows();
     if (errors_) return std::nullopt;
     if (!numbering_.as_is) ::check_sequence(rows_, [this](int n, const std::string& w) { error(n, w); });
@@ -523,6 +562,7 @@ class Builder {
  private:
   std::string name_;
   int errors_ = 0;
+  std::set<std::string> reported_;
   std::vector<Row> rows_;
   Numbering numbering_;
 };
@@ -665,20 +705,38 @@ bool read_intel_hex(const std::string& path, std::vector<uint8_t>& bytes, uint16
     std::cerr << path << ": no data\n";
     return false;
   }
-  const int first = cells.begin()->first, last = cells.rbegin()->first;
-  if (last - first + 1 > kLines) {
+  // The program starts after the widest run of absent addresses, counted
+  // round past FFFF, so a program that wraps from FFFF to 0000 stays whole.
+  int first = cells.begin()->first;
+  int widest = cells.begin()->first + 0x10000 - cells.rbegin()->first - 1;
+  for (auto it = cells.begin(), next = std::next(it); next != cells.end(); ++it, ++next) {
+    if (next->first - it->first - 1 > widest) {
+      widest = next->first - it->first - 1;
+      first = next->first;
+    }
+  }
+  const int span = 0x10000 - widest;
+  if (span > kLines) {
     std::cerr << path << ": more than 8191 bytes from the first address to the last\n";
     return false;
   }
   start = static_cast<uint16_t>(first);
-  bytes.assign(static_cast<std::size_t>(last - first + 1), 0);
+  bytes.assign(static_cast<std::size_t>(span), 0);
   int gaps = 0;
-  for (int a = first; a <= last; ++a) {
-    auto it = cells.find(a);
+  for (int k = 0; k < span; ++k) {
+    auto it = cells.find((first + k) & 0xFFFF);
     if (it == cells.end()) ++gaps;
-    else bytes[static_cast<std::size_t>(a - first)] = it->second;
+    else bytes[static_cast<std::size_t>(k)] = it->second;
   }
   if (gaps) std::cerr << path << ": " << gaps << " missing bytes filled with 00\n";
+  return true;
+}
+
+// An output that is one of the inputs would be destroyed before it is read.
+bool same_file(const char* in, const char* out) {
+  std::error_code ec;
+  if (!std::filesystem::equivalent(in, out, ec)) return false;
+  std::cerr << out << ": is the input; give another output\n";
   return true;
 }
 
@@ -697,6 +755,7 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string command = argv[1];
+  if (argc >= 4 && same_file(argv[command == "from-bin" ? 2 : argc - 2], argv[argc - 1])) return 1;
   Image image;
   if (command == "dump" && argc <= 4) {
     if (!load_program(argv[2], image)) return 1;
