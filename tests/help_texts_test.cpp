@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -362,6 +363,38 @@ TEST(HelpTexts, RealMenuAndPagesShowFromBesideTheProgram) {
   }
   fs::current_path(home);
   fs::remove_all(empty);
+}
+
+// A word written with ё in one text is written so everywhere: the help
+// texts and the demonstration listings, in code page 866 (ё is F1, е A5).
+TEST(HelpTexts, OneSpellingOfYo) {
+  std::vector<std::pair<std::string, std::string>> texts;  // file, cp866 text
+  for (const auto& l : kLayouts) texts.emplace_back(l.file, console::utf8_to_cp866(read_file(source_of(l.file))));
+  for (const auto& e : fs::directory_iterator(fs::path(T8080_SOURCE_DIR) / "data" / "demos"))
+    texts.emplace_back(e.path().filename().string(), console::utf8_to_cp866(read_file(e.path())));
+  auto letter = [](unsigned char c) { return (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xF1); };
+  std::vector<std::string> words;
+  for (const auto& [file, text] : texts)
+    for (std::size_t p = 0; p < text.size();) {
+      if (!letter(text[p])) { ++p; continue; }
+      std::size_t end = p;
+      while (end < text.size() && letter(text[end])) ++end;
+      std::string w = text.substr(p, end - p);
+      if (w.find('\xF1') != std::string::npos) words.push_back(w);
+      p = end;
+    }
+  ASSERT_FALSE(words.empty());
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  for (std::string w : words) {
+    std::replace(w.begin(), w.end(), '\xF1', '\xA5');
+    for (const auto& [file, text] : texts)
+      for (std::size_t at = text.find(w); at != std::string::npos; at = text.find(w, at + 1)) {
+        const bool whole = (at == 0 || !letter(text[at - 1])) &&
+                           (at + w.size() == text.size() || !letter(text[at + w.size()]));
+        EXPECT_FALSE(whole) << file << ": " << console::cp866_to_utf8(w);
+      }
+  }
 }
 
 }  // namespace
