@@ -35,7 +35,12 @@ struct Demo {
   int place;             // its place in the list, which is sorted by name
   const char* in_bits;   // typed into the input port dialog, or ""
   std::function<void(const Machine&)> check;
+  // T in cycles, counted from the listing with the 8080's clock cycles; the
+  // parts that depend on the random bytes are counted from the RAM.
+  std::function<void(const Machine&)> time;
 };
+
+int ones(int v) { return __builtin_popcount(static_cast<unsigned>(v)); }
 
 class DemoRun : public ::testing::TestWithParam<Demo> {};
 
@@ -69,6 +74,7 @@ TEST_P(DemoRun, RunsToItsHltWithItsResult) {
   EXPECT_EQ(m.minozy, 0x8000);
   EXPECT_EQ(m.maxozy, 0x9000);
   d.check(m);
+  d.time(m);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,40 +83,52 @@ INSTANTIATE_TEST_SUITE_P(
         Demo{"DESJAT", 0, "", [](const Machine& m) {
           EXPECT_EQ(m.ram(0x8F10), 0x12);  // 5978 + 2834 = 8812
           EXPECT_EQ(m.ram(0x8F11), 0x88);
-        }},
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 65u); }},
         Demo{"PODPR", 1, "", [](const Machine& m) {
           int largest = 0;
           for (int a = 0x8000; a < 0x8010; ++a) largest = std::max(largest, m.ram(static_cast<uint16_t>(a)));
           EXPECT_EQ(m.ram(0x8F20), largest);
           EXPECT_EQ(m.SP, 0x9000);  // every CALL, PUSH, POP and RET balanced
+        }, [](const Machine& m) {
+          int larger = 0, b = 0;  // MOV B,C runs for each byte larger than all before it
+          for (int a = 0x8000; a < 0x8010; ++a) {
+            if (m.ram(static_cast<uint16_t>(a)) > b) ++larger, b = m.ram(static_cast<uint16_t>(a));
+          }
+          EXPECT_EQ(m.cycles, 34u + 16 * 94 + 5u * larger + 18);
         }},
         Demo{"PORT", 2, "", [](const Machine& m) {
           EXPECT_EQ(m.ron[R_A], 0x01);  // eight rotations bring the light back
           EXPECT_EQ(port_value(m.out_port, 0x01), 0x80);
-        }},
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 14u + 8 * (10 + 7 + 32 * (5 + 10) + 4 + 5 + 10)); }},
         Demo{"SORT", 4, "", [](const Machine& m) {
           for (int a = 0x8000; a < 0x801F; ++a) {
             EXPECT_LE(m.ram(static_cast<uint16_t>(a)), m.ram(static_cast<uint16_t>(a + 1))) << std::hex << a;
             EXPECT_LT(m.ram(static_cast<uint16_t>(a)), 100);
           }
+        }, [](const Machine& m) {
+          // 496 comparisons of 44 cycles in 31 passes of 30; each comparison
+          // that finds A not below the next byte adds a JZ (10), each swap 31.
+          const uint64_t fixed = 7 + 31 * 30 + 496 * 44;
+          EXPECT_GE(m.cycles, fixed);
+          EXPECT_LE(m.cycles, fixed + 496 * (10 + 31));
         }},
         Demo{"SUMMA", 5, "", [](const Machine& m) {
           int sum = 0;
           for (int a = 0x8000; a < 0x8100; ++a) sum += m.ram(static_cast<uint16_t>(a));
           EXPECT_EQ(m.ram(0x8F00) | m.ram(0x8F01) << 8, sum);
           EXPECT_EQ(m.pair(R_H), sum);
-        }},
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 30u + 256 * 61 + 4 + 16); }},
         Demo{"UMNOZ", 6, "", [](const Machine& m) {
           EXPECT_EQ(m.ram(0x8002) | m.ram(0x8003) << 8, m.ram(0x8000) * m.ram(0x8001));
-        }},
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 60u + 8 * 49 + 10u * ones(m.ram(0x8001)) + 16); }},
         Demo{"VVOD", 7, "10110001", [](const Machine& m) {
           EXPECT_EQ(m.ram(0x8F30), 4);  // four ones typed
           EXPECT_EQ(port_value(m.out_port, 0x03), 0xFF);  // bit 7 was 1
-        }},
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 29u + 8 * 29 + 4 * 5 + 37 + 17); }},
         Demo{"VVOD", 7, "01100000", [](const Machine& m) {
           EXPECT_EQ(m.ram(0x8F30), 2);
           EXPECT_EQ(port_value(m.out_port, 0x03), -1);  // bit 7 was 0: no output
-        }}),
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 29u + 8 * 29 + 2 * 5 + 37); }}),
     [](const auto& pi) { return std::string(pi.param.name) + "_" + std::to_string(pi.index); });
 
 // The interrupt demonstration counts for ever: F5, a stop before its
