@@ -144,9 +144,27 @@ template <int COM, bool kNormal>
   if constexpr (!kFirst && !kSecond && COM != 0xF9) {
     return false;  // IN, OUT, PCHL, DI, EI, HLT, unknown codes
   } else {
-    // One comparison for "still in the program" and "still on the page".
-    const bool edge = c.i + kLength > c.limit;
-    if (edge && ((kSecond && is_transfer(kOp)) || c.i + kLength > c.imax)) return false;
+    // One comparison for "still in the program" and "still on the page";
+    // a transfer taken needs its operand lines (and a call the line after
+    // them for its return address), a return none.
+    constexpr bool kTransfer = kSecond && is_transfer(kOp);
+    constexpr bool kConditional = kOp == Op::Jcc || kOp == Op::Ccc || kOp == Op::Rcc;
+    const bool taken = !kConditional || second_group::condition_holds(d, f);
+    bool edge;
+    if constexpr (kTransfer) {
+      constexpr bool kReturn = kOp == Op::Rcc || kOp == Op::Ret;
+      if (!taken) {
+        if (c.i + kLength > c.limit) return false;
+      } else if constexpr (kOp == Op::Rst) {
+        if (c.i + 1 > c.imax) return false;
+      } else if constexpr (!kReturn) {
+        if (c.i + 3 > c.limit) return false;  // JMP, CALL
+      }
+      edge = false;
+    } else {
+      edge = c.i + kLength > c.limit;
+      if (edge && c.i + kLength > c.imax) return false;
+    }
     if constexpr (kFirst) {
       if constexpr ((COM & 0xC0) == 0x40) {                      // MOV d,s
         if constexpr (s == R_M || d == R_M) {
@@ -255,8 +273,6 @@ template <int COM, bool kNormal>
       // The second group runs its own code; first the checks that make
       // every access and transfer of it possible here.
       const int sp = c.stack;
-      constexpr bool kConditional = kOp == Op::Jcc || kOp == Op::Ccc || kOp == Op::Rcc;
-      const bool taken = !kConditional || second_group::condition_holds(d, f);
       if constexpr (kOp == Op::Pop || kOp == Op::PopPsw || kOp == Op::Xthl) {
         if (!c.in_ram(sp) || !c.in_ram(sp + 1)) return false;
       } else if constexpr (kOp == Op::Stax || kOp == Op::Ldax) {
@@ -285,7 +301,7 @@ template <int COM, bool kNormal>
 }
 
 template <bool kStops, bool kNormal>
-FastEnd run_loop(FastRun& run) {
+[[gnu::flatten]] FastEnd run_loop(FastRun& run) {
   Machine& m = *run.m;
   Cpu<kNormal> c;
   std::copy(m.ron.begin(), m.ron.end(), c.regs);
