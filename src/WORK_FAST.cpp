@@ -38,18 +38,26 @@ constexpr int length_of(int com) {
 }
 static_assert(length_of(0x3E) == 2 && length_of(0x31) == 3 && length_of(0xCC) == 3 && length_of(0xC9) == 1);
 
+constexpr std::array<uint8_t, 256> kEvenParity = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) t[v] = prisw_even_parity(v);
+  return t;
+}();
+
 using second_group::Op;
 constexpr bool is_transfer(Op op) {
   return op == Op::Jcc || op == Op::Ccc || op == Op::Call || op == Op::Rcc || op == Op::Ret ||
          op == Op::Rst || op == Op::Jmp;
 }
 
-// The machine as the instructions see it inside the fast loop. Addresses
-// are checked before an instruction starts, so read and write never fail.
+// The machine as the instructions see it inside the fast loop: all of it
+// scalars, so that the compiler keeps the busy ones in machine registers.
+// Addresses are checked before an instruction starts, so read and write
+// never fail.
 template <bool kNormal>
 struct Cpu {
-  int regs[8];
-  int flags[6];
+  int b, c, d, e, h, l, a;  // registers
+  int z, m, cy, ac, p;      // flags Z M C AC P
   int stack;
   int* ram;
   unsigned minozy;
@@ -68,14 +76,23 @@ struct Cpu {
   int panel_first;
   bool panel_touched;
 
-  int* ron() { return regs; }
-  int* pris() { return flags; }
-  int& sp() { return stack; }
+  // Registers by the 8080's register field (not 6).
+  template <int R>
+  int& reg() {
+    static_assert(R >= 0 && R <= 7 && R != R_M);
+    if constexpr (R == R_B) return b;
+    else if constexpr (R == R_C) return c;
+    else if constexpr (R == R_D) return d;
+    else if constexpr (R == R_E) return e;
+    else if constexpr (R == R_H) return h;
+    else if constexpr (R == R_L) return l;
+    else return a;
+  }
+  int hl() const { return h * 256 + l; }
   bool in_ram(int address) const { return static_cast<unsigned>(address & 0xFFFF) - minozy <= span; }
   bool in_program(int address) const {
     return static_cast<unsigned>(address & 0xFFFF) - base <= static_cast<unsigned>(imax);
   }
-  int hl() const { return regs[R_H] * 256 + regs[R_L]; }
   void note(int address) {
     numozy = static_cast<uint16_t>(address);
     if constexpr (kNormal) {
@@ -95,11 +112,8 @@ struct Cpu {
     note(address);
   }
   int peek(int address) const { return ram[(address & 0xFFFF) - minozy] & 0xFF; }
-  int fetch() { return code[++i]; }
-  void skip() { ++i; }
   int operand() const { return code[i + 1] | code[i + 2] << 8; }
-  int return_address(int k) const { return static_cast<int>(base) + i + k; }
-  int transfer(int address, int t) {
+  void transfer(int address, int t) {
     i = (address & 0xFFFF) - static_cast<int>(base);
     top = i;
     limit = std::min(i + 22, imax);
@@ -109,7 +123,6 @@ struct Cpu {
       list_cleared = false;
       list_dirty = true;
     }
-    return 0;
   }
   // After an ordinary instruction that crossed the bottom row: the page
   // turn of step's skip.
@@ -120,9 +133,48 @@ struct Cpu {
     list_cleared = !kNormal;
     list_dirty = true;
   }
+  // prisw on the scalar flags, operation K, carry taking part when kCarry.
+  template <int K, bool kCarry>
+  int alu(int txm, int a2) {
+    const int carry_in = kCarry ? cy : 0;
+    int r;
+    if constexpr (K == 0) r = txm + a2 + carry_in;
+    else if constexpr (K == 1) r = txm - a2 - carry_in;
+    else if constexpr (K == 2) r = txm - a2;
+    else if constexpr (K == 3) r = txm & a2;
+    else if constexpr (K == 4) r = txm ^ a2;
+    else r = txm | a2;
+    cy = K >= 3 ? 0 : (r >> 8) & 1;
+    r &= 0xFF;
+    z = r == 0;
+    m = (r >> 7) & 1;
+    if constexpr (K == 0) ac = (txm & 0x0F) + (a2 & 0x0F) + carry_in > 0x0F;
+    else if constexpr (K <= 2) ac = (txm & 0x0F) >= (a2 & 0x0F);
+    else ac = 0;
+    p = kEvenParity[r];
+    return r;
+  }
+  bool holds(int cc) const {
+    const int flag = (cc >> 1) == 0 ? z : (cc >> 1) == 1 ? cy : (cc >> 1) == 2 ? p : m;
+    return flag == (cc & 1);
+  }
+  void push(int value) {
+    stack = (stack - 1) & 0xFFFF;
+    write(stack, value >> 8);
+    stack = (stack - 1) & 0xFFFF;
+    write(stack, value & 0xFF);
+  }
+  int pop() {
+    const int low = read(stack);
+    stack = (stack + 1) & 0xFFFF;
+    const int high = read(stack);
+    stack = (stack + 1) & 0xFFFF;
+    return high * 256 + low;
+  }
 };
 
-// Executes the instruction COM at the current line; false, with nothing
+// Executes the instruction COM at the current line as step and the second
+// group do, with the cycles of the shared grid; false, with nothing
 // changed, when it must go back to step.
 template <int COM, bool kNormal>
 [[gnu::always_inline]] inline bool execute(Cpu<kNormal>& c) {
@@ -131,9 +183,7 @@ template <int COM, bool kNormal>
   constexpr int d = (COM >> 3) & 7;
   constexpr int s = COM & 7;
   constexpr int kAluOp[8] = {0, 0, 1, 1, 3, 4, 5, 2};
-  constexpr int kAluCarry[8] = {0, 1, 0, 1, 0, 0, 0, 0};
-  int* r = c.regs;
-  int* f = c.flags;
+  constexpr bool kAluCarry[8] = {false, true, false, true, false, false, false, false};
 
   constexpr bool kFirst = ((COM & 0xC0) == 0x40 && COM != 0x76) || (COM & 0xC7) == 0x06 ||
                           (COM & 0xC0) == 0x80 || (COM & 0xC7) == 0x04 || (COM & 0xC7) == 0xC6 ||
@@ -149,7 +199,7 @@ template <int COM, bool kNormal>
     // them for its return address), a return none.
     constexpr bool kTransfer = kSecond && is_transfer(kOp);
     constexpr bool kConditional = kOp == Op::Jcc || kOp == Op::Ccc || kOp == Op::Rcc;
-    const bool taken = !kConditional || second_group::condition_holds(d, f);
+    const bool taken = !kConditional || c.holds(d);
     bool edge;
     if constexpr (kTransfer) {
       constexpr bool kReturn = kOp == Op::Rcc || kOp == Op::Ret;
@@ -165,138 +215,209 @@ template <int COM, bool kNormal>
       edge = c.i + kLength > c.limit;
       if (edge && c.i + kLength > c.imax) return false;
     }
-    if constexpr (kFirst) {
-      if constexpr ((COM & 0xC0) == 0x40) {                      // MOV d,s
-        if constexpr (s == R_M || d == R_M) {
-          if (!c.in_ram(c.hl())) return false;
-        }
-        int v;
-        if constexpr (s == R_M) v = c.read(c.hl());
-        else v = r[s];
-        if constexpr (d == R_M) c.write(c.hl(), v);
-        else r[d] = v;
-      } else if constexpr ((COM & 0xC7) == 0x06) {               // MVI d,byte
-        if constexpr (d == R_M) {
-          if (!c.in_ram(c.hl())) return false;
-          c.write(c.hl(), c.fetch());
-        } else {
-          r[d] = c.fetch();
-        }
-      } else if constexpr ((COM & 0xC0) == 0x80) {               // ADD .. CMP s
-        int v;
-        if constexpr (s == R_M) {
-          if (!c.in_ram(c.hl())) return false;
-          v = c.read(c.hl());
-        } else {
-          v = r[s];
-        }
-        const int res = prisw(r[R_A], v, kAluCarry[d], kAluOp[d], f);
-        if constexpr (kAluOp[d] != 2) r[R_A] = res;
-      } else if constexpr ((COM & 0xC7) == 0x04) {               // INR d
-        const int carry = f[F_C];
-        if constexpr (d == R_M) {
-          const int a = c.hl();
-          if (!c.in_ram(a)) return false;
-          c.write(a, prisw(c.read(a), 1, 0, 0, f));
-        } else {
-          r[d] = prisw(r[d], 1, 0, 0, f);
-        }
-        f[F_C] = carry;
-      } else if constexpr ((COM & 0xC7) == 0xC6) {               // ADI .. CPI
-        const int res = prisw(r[R_A], c.fetch(), kAluCarry[d], kAluOp[d], f);
-        if constexpr (kAluOp[d] != 2) r[R_A] = res;
-      } else if constexpr (COM == 0x32 || COM == 0x3A) {         // STA, LDA
-        const int a = c.operand();
-        if (!c.in_ram(a)) return false;
-        c.i += 2;
-        if constexpr (COM == 0x32) c.write(a, r[R_A]);
-        else r[R_A] = c.read(a);
-      } else if constexpr (COM == 0x22 || COM == 0x2A) {         // SHLD, LHLD
-        const int a = c.operand();
-        if (!c.in_ram(a) || !c.in_ram(a + 1)) return false;
-        c.i += 2;
-        if constexpr (COM == 0x22) {
-          c.write(a, r[R_L]);
-          c.write(a + 1, r[R_H]);
-        } else {
-          r[R_L] = c.read(a);
-          r[R_H] = c.read(a + 1);
-        }
-      } else if constexpr ((COM & 0xCF) == 0xC5) {               // PUSH B, D, H, PSW
-        if (!c.in_ram(c.stack - 1) || !c.in_ram(c.stack - 2)) return false;
-        constexpr int high = d & 6;
-        int hi, lo;
-        if constexpr (high == 6) {
-          hi = r[R_A];
-          lo = f[F_M] * 128 + f[F_Z] * 64 + f[F_AC] * 16 + f[F_P] * 4 + 2 + f[F_C];
-        } else {
-          hi = r[high];
-          lo = r[high + 1];
-        }
-        c.stack = (c.stack - 1) & 0xFFFF;
-        c.write(c.stack, hi);
-        c.stack = (c.stack - 1) & 0xFFFF;
-        c.write(c.stack, lo);
-      } else if constexpr (COM == 0x00) {                        // NOP
-      } else {                                                   // DAD B, D, H, SP
-        constexpr int high = d & 6;
-        int add_hi, add_lo;
-        if constexpr (high == 6) {
-          add_hi = (c.stack >> 8) & 0xFF;
-          add_lo = c.stack & 0xFF;
-        } else {
-          add_hi = r[high];
-          add_lo = r[high + 1];
-        }
-        int l = r[R_L] + add_lo;
-        int inner = 0;
-        if (l & 0x100) {
-          l &= 0xFF;
-          inner = 1;
-        }
-        const int h = r[R_H] + add_hi + inner;
-        f[F_C] = (h >> 8) & 1;
-        r[R_H] = h & 0xFF;
-        r[R_L] = l;
+
+    if constexpr ((COM & 0xC0) == 0x40) {                        // MOV d,s
+      if constexpr (s == R_M || d == R_M) {
+        if (!c.in_ram(c.hl())) return false;
       }
-      c.cycles += kCycles[COM];
-      ++c.i;
-      if (edge) c.turn_page();
-      return true;
+      int v;
+      if constexpr (s == R_M) v = c.read(c.hl());
+      else v = c.template reg<s>();
+      if constexpr (d == R_M) c.write(c.hl(), v);
+      else c.template reg<d>() = v;
+    } else if constexpr ((COM & 0xC7) == 0x06) {                 // MVI d,byte
+      const int v = c.code[c.i + 1];
+      if constexpr (d == R_M) {
+        if (!c.in_ram(c.hl())) return false;
+        c.write(c.hl(), v);
+      } else {
+        c.template reg<d>() = v;
+      }
+    } else if constexpr ((COM & 0xC0) == 0x80) {                 // ADD .. CMP s
+      int v;
+      if constexpr (s == R_M) {
+        if (!c.in_ram(c.hl())) return false;
+        v = c.read(c.hl());
+      } else {
+        v = c.template reg<s>();
+      }
+      const int res = c.template alu<kAluOp[d], kAluCarry[d]>(c.a, v);
+      if constexpr (kAluOp[d] != 2) c.a = res;
+    } else if constexpr ((COM & 0xC7) == 0x04 || (kOp == Op::Dcr)) {  // INR d, DCR d
+      constexpr int k = (COM & 7) == 4 ? 0 : 1;
+      const int carry = c.cy;
+      if constexpr (d == R_M) {
+        const int a = c.hl();
+        if (!c.in_ram(a)) return false;
+        c.write(a, c.template alu<k, false>(c.read(a), 1));
+      } else {
+        c.template reg<d>() = c.template alu<k, false>(c.template reg<d>(), 1);
+      }
+      c.cy = carry;
+    } else if constexpr ((COM & 0xC7) == 0xC6) {                 // ADI .. CPI
+      const int res = c.template alu<kAluOp[d], kAluCarry[d]>(c.a, c.code[c.i + 1]);
+      if constexpr (kAluOp[d] != 2) c.a = res;
+    } else if constexpr (COM == 0x32 || COM == 0x3A) {           // STA, LDA
+      const int a = c.operand();
+      if (!c.in_ram(a)) return false;
+      if constexpr (COM == 0x32) c.write(a, c.a);
+      else c.a = c.read(a);
+    } else if constexpr (COM == 0x22 || COM == 0x2A) {           // SHLD, LHLD
+      const int a = c.operand();
+      if (!c.in_ram(a) || !c.in_ram(a + 1)) return false;
+      if constexpr (COM == 0x22) {
+        c.write(a, c.l);
+        c.write(a + 1, c.h);
+      } else {
+        c.l = c.read(a);
+        c.h = c.read(a + 1);
+      }
+    } else if constexpr ((COM & 0xCF) == 0xC5) {                 // PUSH B, D, H, PSW
+      if (!c.in_ram(c.stack - 1) || !c.in_ram(c.stack - 2)) return false;
+      if constexpr (d == 6) c.push(c.a * 256 + c.m * 128 + c.z * 64 + c.ac * 16 + c.p * 4 + 2 + c.cy);
+      else c.push(c.template reg<d>() * 256 + c.template reg<d + 1>());
+    } else if constexpr (COM == 0x00) {                          // NOP
+    } else if constexpr ((COM & 0xCF) == 0x09) {                 // DAD B, D, H, SP
+      int add_hi, add_lo;
+      if constexpr (d == 7) {
+        add_hi = (c.stack >> 8) & 0xFF;
+        add_lo = c.stack & 0xFF;
+      } else {
+        add_hi = c.template reg<d - 1>();
+        add_lo = c.template reg<d>();
+      }
+      int l = c.l + add_lo;
+      int inner = 0;
+      if (l & 0x100) {
+        l &= 0xFF;
+        inner = 1;
+      }
+      const int h = c.h + add_hi + inner;
+      c.cy = (h >> 8) & 1;
+      c.h = h & 0xFF;
+      c.l = l;
     } else if constexpr (COM == 0xF9) {                          // SPHL
       c.stack = c.hl();
-      c.cycles += kCycles[COM];
-      ++c.i;
-      if (edge) c.turn_page();
-      return true;
-    } else {
-      // The second group runs its own code; first the checks that make
-      // every access and transfer of it possible here.
-      const int sp = c.stack;
-      if constexpr (kOp == Op::Pop || kOp == Op::PopPsw || kOp == Op::Xthl) {
-        if (!c.in_ram(sp) || !c.in_ram(sp + 1)) return false;
-      } else if constexpr (kOp == Op::Stax || kOp == Op::Ldax) {
-        if (!c.in_ram(r[d & 2] * 256 + r[(d & 2) + 1])) return false;
-      } else if constexpr (kOp == Op::Dcr && d == R_M) {
-        if (!c.in_ram(c.hl())) return false;
-      } else if constexpr (kOp == Op::Jcc || kOp == Op::Jmp) {
-        if (taken && !c.in_program(c.operand())) return false;
-      } else if constexpr (kOp == Op::Ccc || kOp == Op::Call) {
-        if (taken && (!c.in_ram(sp - 1) || !c.in_ram(sp - 2) || !c.in_program(c.operand()))) return false;
-      } else if constexpr (kOp == Op::Rcc || kOp == Op::Ret) {
-        if (taken && (!c.in_ram(sp) || !c.in_ram(sp + 1) || !c.in_program(c.peek(sp) | c.peek(sp + 1) << 8)))
-          return false;
-      } else if constexpr (kOp == Op::Rst) {
-        if (!c.in_ram(sp - 1) || !c.in_ram(sp - 2) || !c.in_program(COM & 0x38)) return false;
+    } else if constexpr (kOp == Op::Pop) {                       // POP B, D, H
+      if (!c.in_ram(c.stack) || !c.in_ram(c.stack + 1)) return false;
+      const int v = c.pop();
+      c.template reg<d & 6>() = v >> 8;
+      c.template reg<(d & 6) + 1>() = v & 0xFF;
+    } else if constexpr (kOp == Op::PopPsw) {                    // POP PSW
+      if (!c.in_ram(c.stack) || !c.in_ram(c.stack + 1)) return false;
+      const int v = c.pop();
+      c.m = (v >> 7) & 1;
+      c.z = (v >> 6) & 1;
+      c.ac = (v >> 4) & 1;
+      c.p = (v >> 2) & 1;
+      c.cy = v & 1;
+      c.a = v >> 8;
+    } else if constexpr (kOp == Op::Lxi) {                       // LXI B, D, H
+      c.template reg<(d & 6) + 1>() = c.code[c.i + 1];
+      c.template reg<d & 6>() = c.code[c.i + 2];
+    } else if constexpr (kOp == Op::LxiSp) {                     // LXI SP
+      c.stack = c.operand();
+    } else if constexpr (kOp == Op::Xchg) {                      // XCHG
+      std::swap(c.h, c.d);
+      std::swap(c.l, c.e);
+    } else if constexpr (kOp == Op::Rlc) {                       // RLC
+      int v = c.a * 2;
+      if (v > 0xFF) {
+        c.cy = 1;
+        v = (v & 0xFF) | 1;
+      } else {
+        c.cy = 0;
       }
-      int t = 0;
-      if (second_group::execute(c, COM, t) == 1) {
-        c.cycles += t;
-        ++c.i;
-        if (edge) c.turn_page();
+      c.a = v;
+    } else if constexpr (kOp == Op::Rrc) {                       // RRC
+      const int v = c.a;
+      c.cy = v & 1;
+      c.a = (v >> 1) | ((v & 1) << 7);
+    } else if constexpr (kOp == Op::Ral) {                       // RAL
+      const int v = c.a, carry = c.cy;
+      c.cy = (v >> 7) & 1;
+      c.a = ((v << 1) | carry) & 0xFF;
+    } else if constexpr (kOp == Op::Rar) {                       // RAR
+      const int v = c.a, carry = c.cy;
+      c.cy = v & 1;
+      c.a = (v >> 1) | (carry << 7);
+    } else if constexpr (kOp == Op::Stax || kOp == Op::Ldax) {   // STAX, LDAX B, D
+      const int address = c.template reg<d & 2>() * 256 + c.template reg<(d & 2) + 1>();
+      if (!c.in_ram(address)) return false;
+      if constexpr (kOp == Op::Stax) c.write(address, c.a);
+      else c.a = c.read(address);
+    } else if constexpr (kOp == Op::Xthl) {                      // XTHL
+      const int sp = c.stack;
+      if (!c.in_ram(sp) || !c.in_ram(sp + 1)) return false;
+      const int low = c.read(sp);
+      c.write(sp, c.l);
+      c.l = low;
+      const int up = (sp + 1) & 0xFFFF;
+      const int high = c.read(up);
+      c.write(up, c.h);
+      c.h = high;
+    } else if constexpr (kOp == Op::Daa) {                       // DAA
+      int v = c.a;
+      const int lo = v & 0x0F;
+      bool low_adjusted = false;
+      if (c.ac == 1 || lo > 9) {
+        v += 6;
+        low_adjusted = true;
+      }
+      v &= 0xFF;
+      if (c.cy == 1 || (v >> 4) > 9) v += 0x60;
+      if (v > 0xFF) c.cy = 1;
+      v &= 0xFF;
+      c.a = v;
+      c.z = v == 0;
+      c.m = (v >> 7) & 1;
+      c.p = kEvenParity[v];
+      c.ac = low_adjusted && lo + 6 > 0x0F;
+    } else if constexpr (kOp == Op::Stc) {                       // STC
+      c.cy = 1;
+    } else if constexpr (kOp == Op::Cmc) {                       // CMC
+      c.cy = 1 - c.cy;
+    } else if constexpr (kOp == Op::Cma) {                       // CMA
+      c.a ^= 0xFF;
+    } else if constexpr (kOp == Op::Inx || kOp == Op::Dcx) {     // INX, DCX B, D, H, SP
+      constexpr int delta = kOp == Op::Inx ? 1 : -1;
+      if constexpr ((d & 6) == 6) {
+        c.stack = (c.stack + delta) & 0xFFFF;
+      } else {
+        const int v = (c.template reg<d & 6>() * 256 + c.template reg<(d & 6) + 1>() + delta) & 0xFFFF;
+        c.template reg<d & 6>() = v >> 8;
+        c.template reg<(d & 6) + 1>() = v & 0xFF;
+      }
+    } else if constexpr (kTransfer) {                            // jumps, calls, returns, RST
+      if (!taken) {
+        c.cycles += cycles(COM, false);
+        c.i += kLength;
+        return true;
+      }
+      const int sp = c.stack;
+      if constexpr (kOp == Op::Jcc || kOp == Op::Jmp) {
+        const int target = c.operand();
+        if (!c.in_program(target)) return false;
+        c.transfer(target, kCycles[COM]);
+      } else if constexpr (kOp == Op::Ccc || kOp == Op::Call) {
+        const int target = c.operand();
+        if (!c.in_ram(sp - 1) || !c.in_ram(sp - 2) || !c.in_program(target)) return false;
+        c.push(static_cast<int>(c.base) + c.i + 3);
+        c.transfer(target, kCycles[COM]);
+      } else if constexpr (kOp == Op::Rcc || kOp == Op::Ret) {
+        if (!c.in_ram(sp) || !c.in_ram(sp + 1) || !c.in_program(c.peek(sp) | c.peek(sp + 1) << 8)) return false;
+        c.transfer(c.pop(), kCycles[COM]);
+      } else {                                                   // RST
+        if (!c.in_ram(sp - 1) || !c.in_ram(sp - 2) || !c.in_program(COM & 0x38)) return false;
+        c.push(static_cast<int>(c.base) + c.i + 1);
+        c.transfer(COM & 0x38, kCycles[COM]);
       }
       return true;
     }
+    c.cycles += kCycles[COM];
+    c.i += kLength;
+    if (edge) c.turn_page();
+    return true;
   }
 }
 
@@ -304,8 +425,9 @@ template <bool kStops, bool kNormal>
 [[gnu::flatten]] FastEnd run_loop(FastRun& run) {
   Machine& m = *run.m;
   Cpu<kNormal> c;
-  std::copy(m.ron.begin(), m.ron.end(), c.regs);
-  std::copy(m.pris.begin(), m.pris.end(), c.flags);
+  c.b = m.ron[R_B]; c.c = m.ron[R_C]; c.d = m.ron[R_D]; c.e = m.ron[R_E];
+  c.h = m.ron[R_H]; c.l = m.ron[R_L]; c.a = m.ron[R_A];
+  c.z = m.pris[F_Z]; c.m = m.pris[F_M]; c.cy = m.pris[F_C]; c.ac = m.pris[F_AC]; c.p = m.pris[F_P];
   c.stack = m.SP;
   c.ram = m.ozy.data();
   c.minozy = m.minozy;
@@ -373,8 +495,9 @@ hand_back:
 done:
   console::detail::kbhit_countdown = end == FastEnd::Poll ? 1 : budget;
   m.steps += static_cast<uint64_t>(budget0 - budget);
-  std::copy(c.regs, c.regs + 8, m.ron.begin());
-  std::copy(c.flags, c.flags + 6, m.pris.begin());
+  m.ron[R_B] = c.b; m.ron[R_C] = c.c; m.ron[R_D] = c.d; m.ron[R_E] = c.e;
+  m.ron[R_H] = c.h; m.ron[R_L] = c.l; m.ron[R_A] = c.a;
+  m.pris[F_Z] = c.z; m.pris[F_M] = c.m; m.pris[F_C] = c.cy; m.pris[F_AC] = c.ac; m.pris[F_P] = c.p;
   m.SP = c.stack;
   m.cycles = c.cycles;
   m.numozy = c.numozy;

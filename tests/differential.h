@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -66,6 +67,7 @@ inline void load(const Case& c) {
 }
 
 inline Outcome run(const Case& c, bool fast) {
+  if (c.bytes.empty() || c.bytes.size() > static_cast<std::size_t>(kLines)) std::abort();  // the store's lines
   load(c);
   Backend backend(c.kbhit_interval);
   backend.idle_poll_limit = c.idle_polls;

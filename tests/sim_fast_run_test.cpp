@@ -193,6 +193,28 @@ std::vector<Case> workload_cases() {
   };
   for (bool accel : {true, false})
     cases.push_back(run_case(accel ? "RamEdgesAccelerated" : "RamEdgesNormal", edges, "8000", "80ff", accel, {}, {}));
+  // Every arithmetic, logic, increment, rotation and decimal code on values
+  // from a fixed generator start, each result's flags pushed into the RAM.
+  std::mt19937 g(12);
+  std::vector<int> arithmetic = {0x31, 0x00, 0x90};  // LXI SP,9000
+  static constexpr int kOps[] = {0x80, 0x88, 0x90, 0x98, 0xA0, 0xA8, 0xB0, 0xB8, 0x04, 0x05, 0x07,
+                                 0x0F, 0x17, 0x1F, 0x27, 0x2F, 0x3F, 0xC6, 0xCE, 0xD6, 0xDE, 0xE6,
+                                 0xEE, 0xF6, 0xFE, 0x09};
+  for (int round = 0; round < 20; ++round)
+    for (int op : kOps) {
+      arithmetic.insert(arithmetic.end(), {g() % 2 ? 0x37 : 0xB7,         // STC, or ORA A: carry 0
+                                           0x3E, static_cast<int>(g() % 256),  // MVI A
+                                           0x06, static_cast<int>(g() % 256),  // MVI B
+                                           0x21, static_cast<int>(g() % 256), static_cast<int>(g() % 256)});
+      if (g() % 2) arithmetic.insert(arithmetic.end(), {0xC6, static_cast<int>(g() % 256)});  // ADI: AC
+      arithmetic.push_back(op);
+      if (op >= 0xC6) arithmetic.push_back(static_cast<int>(g() % 256));
+      arithmetic.insert(arithmetic.end(), {0xF5, 0xE5});  // PUSH PSW, PUSH H
+    }
+  arithmetic.push_back(0x76);
+  for (bool accel : {true, false})
+    cases.push_back(run_case(accel ? "ArithmeticAccelerated" : "ArithmeticNormal", arithmetic, "8000", "8fff", accel,
+                             {}, {}));
   return cases;
 }
 
