@@ -31,7 +31,7 @@ fuzz:
 	  mkdir -p found/$$n && ./$$f -max_total_time=60 found/$$n ../tests/fuzz/corpus/$$n; done
 
 clean:
-	rm -rf build build-test build-bench build-fuzz build-web build-web-native build-web-wasm
+	rm -rf build build-test build-bench build-fuzz build-web build-web-native build-web-wasm build-web-bench
 
 # ---- the browser build ----------------------------------------------------------
 # The native tools make the help texts and demonstrations; Emscripten builds
@@ -40,13 +40,14 @@ clean:
 WEB_ENV := NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 WEB_PORT ?= 8080
 
-.PHONY: web web-serve test-web node-deps
+.PHONY: web web-serve test-web web-bench node-deps
 
 web:
 	cmake -S . -B build-web-native $(GEN) -DCMAKE_BUILD_TYPE=Release -DT8080_NO_TESTS=ON
 	cmake --build build-web-native -j $(JOBS) --target help_texts demos
 	$(WEB_ENV) emcmake cmake -S . -B build-web-wasm $(GEN) -DCMAKE_BUILD_TYPE=Release \
-	  -DT8080_DATA_DIR=$(CURDIR)/build-web-native -DT8080_SITE_DIR=$(CURDIR)/build-web
+	  -DT8080_DATA_DIR=$(CURDIR)/build-web-native -DT8080_SITE_DIR=$(CURDIR)/build-web \
+	  -DT8080_BENCH_DIR=$(CURDIR)/build-web-bench
 	$(WEB_ENV) cmake --build build-web-wasm -j $(JOBS)
 
 web-serve: web
@@ -60,3 +61,10 @@ node_modules/.package-lock.json: package.json package-lock.json
 
 test-web: web node-deps
 	node --test web/tests/
+
+# The browser build's figures beside the native build's (see web/bench.mjs).
+web-bench: web node-deps
+	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DT8080_BENCH=ON -DT8080_NO_TESTS=ON
+	cmake --build build-bench -j $(JOBS) --target bench_simulator
+	$(WEB_ENV) cmake --build build-web-wasm -j $(JOBS) --target web_bench
+	node web/bench.mjs

@@ -67,3 +67,25 @@ foreach(src ${WEB_PAGE_FILES})
   list(APPEND WEB_PAGE_OUTPUTS ${T8080_SITE_DIR}/${name})
 endforeach()
 add_custom_target(web_page ALL DEPENDS ${WEB_PAGE_OUTPUTS})
+
+# The benchmark page (make web-bench): the accelerated run of a bubble sort
+# through the same backend, in build-web-bench/.
+set(T8080_BENCH_DIR "${CMAKE_BINARY_DIR}/bench-site" CACHE PATH "where the benchmark page is put together")
+add_executable(web_bench EXCLUDE_FROM_ALL web/bench.cpp console/web.cpp ${CORE_SOURCES})
+target_include_directories(web_bench PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/console)
+set_target_properties(web_bench PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${T8080_BENCH_DIR})
+target_compile_options(web_bench PRIVATE -O3)
+target_link_options(web_bench PRIVATE
+  -O3 -sASYNCIFY -sASYNCIFY_IMPORTS=[web_wait,web_yield] -sASYNCIFY_STACK_SIZE=65536
+  -sEXPORTED_RUNTIME_METHODS=[FS] "SHELL:--js-library ${WEB_DIR}/library.js")
+set_property(TARGET web_bench APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/library.js)
+set(WEB_BENCH_OUTPUTS)
+foreach(src ${WEB_PAGE_FILES} ${WEB_DIR}/bench.html ${WEB_DIR}/bench.js)
+  get_filename_component(name ${src} NAME)
+  add_custom_command(OUTPUT ${T8080_BENCH_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${src} ${T8080_BENCH_DIR}/${name}
+    DEPENDS ${src} VERBATIM)
+  list(APPEND WEB_BENCH_OUTPUTS ${T8080_BENCH_DIR}/${name})
+endforeach()
+add_custom_target(web_bench_page DEPENDS ${WEB_BENCH_OUTPUTS})
+add_dependencies(web_bench web_bench_page)

@@ -91,10 +91,14 @@ class WebBackend : public Backend {
 
 }  // namespace
 
-int run_in_browser(int (*body)()) {
+void install_browser_backend() {
   static WebBackend web;
   web_init(kCp866.data());
   set_backend(&web);
+}
+
+int run_in_browser(int (*body)()) {
+  install_browser_backend();
   for (;;) {
     body();
     reset_screen();

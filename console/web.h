@@ -9,4 +9,8 @@ namespace console {
 // ended the program) the screen says so and a key starts body again.
 int run_in_browser(int (*body)());
 
+// Installs the browser backend alone, for a page that drives the program's
+// parts itself (the benchmark page).
+void install_browser_backend();
+
 }  // namespace console

@@ -98,8 +98,8 @@
 
   var keys = [];         // code points for the backend
   var wake = null;       // resumes the program waiting for a key
-  var keyTime = 0;       // when the last key came, until its cells are drawn
-  var latencies = [];    // ms from a key to the next changed cells
+  var keyTime = 0;       // when the last key came, until the screen changes
+  var latencies = [];    // from a key to the changed cells (or cursor), and to their frame
 
   function isControl(target) {
     return target && /^(INPUT|SELECT|BUTTON|TEXTAREA|OPTION)$/.test(target.tagName);
@@ -110,13 +110,8 @@
     var codes = dosKeys.dosKey(e);
     if (dosKeys.keepFromBrowser(e, codes)) e.preventDefault();
     if (!codes) return;
-    keys.push.apply(keys, codes);
-    if (!keyTime) keyTime = performance.now();
-    if (wake) {
-      var w = wake;
-      wake = null;
-      setTimeout(w, 0);
-    }
+    keyTime = performance.now();
+    page.queue(codes);
   });
   // Alt released alone would move the focus to the browser's menu bar.
   document.addEventListener('keyup', function (e) {
@@ -218,14 +213,18 @@
         changed = true;
       }
       if (changed || x !== cursor.x || y !== cursor.y || shape !== cursor.shape) {
+        changed = true;
         cursor.x = x;
         cursor.y = y;
         cursor.shape = shape;
         placeCursor();
       }
       if (changed && keyTime) {
-        latencies.push(performance.now() - keyTime);
+        var from = keyTime, drawn = performance.now();
         keyTime = 0;
+        requestAnimationFrame(function () {
+          latencies.push({ drawn: drawn - from, frame: performance.now() - from });
+        });
       }
     },
 
@@ -246,6 +245,15 @@
         oscillator.start();
       }
       oscillator.frequency.value = hz;
+    },
+
+    queue: function (codes) {
+      keys.push.apply(keys, codes);
+      if (wake) {
+        var w = wake;
+        wake = null;
+        setTimeout(w, 0);
+      }
     },
 
     takeKey: function () {
@@ -288,6 +296,7 @@
     printErr: function (t) { console.warn(t); },
     onAbort: function (what) { say('Программа остановилась с ошибкой: ' + what); },
   };
-  // For the tests and the benchmark page: what the page measured.
+  // For the benchmark: from a key to its changed cells, and to the frame
+  // that shows them.
   window.trainerPage = { latencies: latencies, keysQueued: function () { return keys.length; } };
 })();

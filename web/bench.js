@@ -1,0 +1,34 @@
+// The benchmark page's script: types Space (the introductory page), F9 +
+// (the accelerated display) and F5, gives F7 once the run has stopped and the
+// program waits for a key, and records the longest stretch the program held
+// the browser's thread between two yields.
+(function () {
+  'use strict';
+  var page = window.Module.page;
+  var wait = page.wait, yieldTurn = page.yieldTurn;
+  var result = { longestSliceMs: 0, yields: 0 };
+  var sliceStart = null, stopped = false;  // a stretch starts when a yield returns
+
+  page.queue([0x20, 0, 67, 0x2b, 0, 63]);
+  page.wait = function (ms, wakeOnKey, wakeUp) {
+    if (wakeOnKey && ms < 0 && !stopped && window.trainerPage.keysQueued() === 0) {
+      stopped = true;
+      page.queue([0, 65]);
+    }
+    wait(ms, wakeOnKey, wakeUp);
+  };
+  page.yieldTurn = function (wakeUp) {
+    if (sliceStart !== null) result.longestSliceMs = Math.max(result.longestSliceMs, performance.now() - sliceStart);
+    result.yields++;
+    yieldTurn(function () {
+      sliceStart = performance.now();
+      wakeUp();
+    });
+  };
+  window.Module.benchDone = function (steps, ms, sorted) {
+    result.instructions = steps;
+    result.ms = ms;
+    result.sorted = sorted === 1;
+    window.benchResult = result;
+  };
+})();
