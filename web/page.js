@@ -58,34 +58,33 @@
     s.background = getComputedStyle(spans[i]).color;
   }
 
-  // Sizes the screen to the window: font size from the width of its
-  // glyphs, the rows stretched to the cell aspect.
-  var advance = 0.6021;  // glyph width / font size, measured once the font is in
-  function measure() {
-    var probe = document.createElement('span');
-    probe.style.cssText = 'position:absolute;visibility:hidden;font-size:100px;white-space:pre';
-    probe.style.fontFamily = getComputedStyle(screenEl).fontFamily;
-    probe.textContent = '\u2588'.repeat(40);
-    document.body.appendChild(probe);
-    advance = probe.getBoundingClientRect().width / 4000 || advance;
-    document.body.removeChild(probe);
-  }
+  // Sizes the screen to the window in whole device pixels per cell; the
+  // font is as tall as a cell (DejaVu Sans Mono's ascent + descent are
+  // 1.164 of its size).
+  var FONT_HEIGHT = 1.1641;
+  var cellRule = null;  // the style rule that sizes every cell
   function fit() {
     var controls = document.getElementById('controls').offsetHeight +
         document.getElementById('browser-keys').offsetHeight + 24;
     var w = Math.max(320, window.innerWidth - 12);
     var h = Math.max(200, window.innerHeight - controls);
-    cellWidth = Math.max(4, Math.min(w / COLS, h / (ROWS * CELL_ASPECT)));
-    var fontSize = cellWidth / advance;
-    screenEl.style.fontSize = fontSize + 'px';
-    screenEl.style.transform = 'scaleY(' + (cellWidth * CELL_ASPECT) / (1.1641 * fontSize) + ')';
+    var dpr = window.devicePixelRatio || 1;
+    var device = Math.max(4, Math.floor(dpr * Math.min(w / COLS, h / (ROWS * CELL_ASPECT))));
+    cellWidth = device / dpr;
+    var cellHeight = device * CELL_ASPECT / dpr;
+    if (!cellRule) {
+      var sheet = document.styleSheets[0];
+      cellRule = sheet.cssRules[sheet.insertRule('#screen span {}', sheet.cssRules.length)];
+    }
+    cellRule.style.width = cellWidth + 'px';
+    cellRule.style.height = cellRule.style.lineHeight = cellHeight + 'px';
+    screenEl.style.fontSize = cellHeight / FONT_HEIGHT + 'px';
     frameEl.style.width = cellWidth * COLS + 'px';
-    frameEl.style.height = cellWidth * CELL_ASPECT * ROWS + 'px';
+    frameEl.style.height = cellHeight * ROWS + 'px';
     placeCursor();
   }
   window.addEventListener('resize', fit);
   fit();
-  if (document.fonts) document.fonts.ready.then(function () { measure(); fit(); });
 
   var blinkOff = false;
   setInterval(function () {
@@ -283,7 +282,7 @@
     },
 
     storageFailed: function (err) {
-      say('Хранилище браузера недоступно: файлы не сохранятся после закрытия страницы.');
+      say('Браузер не сохраняет файлы (хранилище недоступно или переполнено): они пропадут, когда страница закроется.');
       if (window.console) console.warn('storage:', err);
     },
 

@@ -4,18 +4,45 @@
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   var page = Module.page;
+  var persist = false;  // the folder has storage behind it
   FS.mkdir('/files');
   FS.mount(IDBFS, {}, '/files');
+
+  // Loads the stored files, then starts the program. A browser without
+  // usable storage (a private window) gets the program all the same, its
+  // files kept only while the page is open.
   addRunDependency('stored files');
-  try {
-    FS.syncfs(true, function (err) {
-      if (err) page.storageFailed(err);
-      removeRunDependency('stored files');
-      page.filesChanged();
-    });
-  } catch (err) {
-    page.storageFailed(err);
+  var started = false;
+  function start(err) {
+    if (started) return;
+    started = true;
+    persist = !err;
+    if (err) page.storageFailed(err);
     removeRunDependency('stored files');
+    page.filesChanged();
+  }
+  probeStorage(function (usable) {
+    if (!usable) return start('IndexedDB cannot be opened');
+    FS.syncfs(true, start);
+  });
+  setTimeout(function () { start('IndexedDB does not answer'); }, 5000);
+
+  // IDBFS itself takes a failed open for success, so try one first.
+  function probeStorage(done) {
+    var req;
+    try {
+      req = window.indexedDB.open('/files');
+    } catch (e) {
+      return done(false);
+    }
+    req.onsuccess = function () {
+      req.result.close();
+      done(true);
+    };
+    req.onerror = function (e) {
+      e.preventDefault();
+      done(false);
+    };
   }
 
   var saving = false;   // a write-back is under way
@@ -49,6 +76,7 @@ Module.preRun.push(function () {
   // The program writes a file in one go (temporary file, then rename), so
   // the write-back waits until it pauses.
   Module.saveFiles = function () {
+    if (!persist) return setTimeout(page.filesChanged, 0);
     if (!queued) {
       queued = true;
       setTimeout(save, 0);

@@ -17,6 +17,7 @@ before(async () => {
   browser = await launch();
   page = await browser.context.newPage();
   page.on('pageerror', (e) => errors.push(e.message));
+  await page.addInitScript(recordTones);
   await page.goto(server.url);
   screen = new Screen(page);
 });
@@ -26,6 +27,26 @@ after(async () => {
   await server?.close();
   assert.deepEqual(errors, [], 'errors on the page');
 });
+
+// Every oscillator the page starts: its frequencies and when it ran.
+function recordTones() {
+  const tones = (window.recordedTones = []);
+  const create = AudioContext.prototype.createOscillator;
+  const value = Object.getOwnPropertyDescriptor(AudioParam.prototype, 'value');
+  AudioContext.prototype.createOscillator = function () {
+    const osc = create.call(this);
+    const tone = { hz: [], started: 0, stopped: 0 };
+    tones.push(tone);
+    const start = osc.start, stop = osc.stop;
+    osc.start = function (...a) { tone.started = performance.now(); return start.apply(this, a); };
+    osc.stop = function (...a) { tone.stopped = performance.now(); return stop.apply(this, a); };
+    Object.defineProperty(osc.frequency, 'value', {
+      get() { return value.get.call(this); },
+      set(v) { tone.hz.push(v); value.set.call(this, v); },
+    });
+    return osc;
+  };
+}
 
 const trimmed = async (from, to) => (await screen.rows()).slice(from - 1, to).map((r) => r.trimEnd());
 
@@ -48,6 +69,17 @@ const listing = [
   '         0803    07        DATA',
   '         0804    76      HLT',
 ];
+
+test('a refused key at the start screen beeps at 1000 Hz for 50 ms through Web Audio', async () => {
+  await screen.press('x');
+  await page.waitForFunction(() => window.recordedTones.some((t) => t.stopped));
+  const [tone] = await page.evaluate(() => window.recordedTones);
+  assert.deepEqual(tone.hz, [1000]);
+  const ms = tone.stopped - tone.started;
+  assert.ok(ms >= 45 && ms < 1000, `the tone lasted ${ms} ms`);
+  assert.equal((await screen.row(25)).trimEnd(),
+    'F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы');
+});
 
 test('editor: a program with operands, a Cyrillic comment and a label', async () => {
   await screen.press('F1');
@@ -109,6 +141,15 @@ test('F6 save, a reload, F2 at the start screen opens the same listing', async (
   await screen.press('Space');
   // The page lists the file once the folder is written back.
   await page.waitForFunction(() => [...document.querySelectorAll('#files option')].some((o) => o.value === 'ZJWEB'));
+  // The saved file downloads whole: header, five lines, a comment, a label.
+  await page.selectOption('#files', 'ZJWEB');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  assert.equal(download.suggestedFilename(), 'ZJWEB');
+  const chunks = [];
+  for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+  const bytes = Buffer.concat(chunks);
+  assert.equal(bytes.length, 18 + 5 * 8 + 2 * 26 + 2 * 9);
+  assert.equal(bytes.subarray(0, 18).toString('latin1'), '4\0\0\0\0\0' + '1\0\0\0\0\0'.repeat(2));
 
   await page.reload();
   await screen.waitFor('F1-пpогpаммиpование', { row: 25 });

@@ -1,0 +1,61 @@
+// A browser without usable storage (as in some private windows): the page
+// says so, and the program runs and saves into a folder that lasts as long
+// as the page.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { serve, launch, Screen, siteBuilt } from './harness.mjs';
+
+const blockers = {
+  'no IndexedDB at all': () => Object.defineProperty(window, 'indexedDB', { value: undefined }),
+  'IndexedDB refusing to open': () => {
+    const refuse = () => { throw new DOMException('refused', 'InvalidStateError'); };
+    Object.defineProperty(IDBFactory.prototype, 'open', { value: refuse });
+  },
+  // Firefox's private windows: the open request fails later.
+  'IndexedDB failing its open request': () => {
+    const fail = () => {
+      const req = { error: new DOMException('refused', 'InvalidStateError') };
+      setTimeout(() => req.onerror?.({ target: req, preventDefault() {} }), 0);
+      return req;
+    };
+    Object.defineProperty(IDBFactory.prototype, 'open', { value: fail });
+  },
+};
+
+for (const [name, block] of Object.entries(blockers)) {
+  test(`storage unavailable (${name}): a message, and the program still runs`, async () => {
+    assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
+    const server = await serve();
+    const browser = await launch();
+    try {
+      const page = await browser.context.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.addInitScript(block);
+      await page.goto(server.url);
+      const screen = new Screen(page);
+      await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+      assert.match(await page.textContent('#status'), /не сохраняет файлы/);
+
+      await screen.press('F1');
+      await screen.waitFor('Введите', { row: 2 });
+      await screen.type('0800');
+      await screen.press('Enter');
+      await screen.type('hlt');
+      await screen.press('Enter');
+      await screen.waitFor('0801');
+      await screen.press('F6');
+      await screen.waitFor('Меню редактора');
+      await screen.press('F1');
+      await screen.waitFor('Введите имя файла');
+      await screen.type('MEM');
+      await screen.press('Enter');
+      await screen.waitFor('Записано');
+      await page.waitForFunction(() => [...document.querySelectorAll('#files option')].some((o) => o.value === 'ZJMEM'));
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      await server.close();
+    }
+  });
+}
