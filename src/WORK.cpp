@@ -17,7 +17,9 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -1123,9 +1125,16 @@ std::optional<uint64_t> time_in_cycles(std::string_view typed) {
   }
   if (k != number.size()) return std::nullopt;
   double seconds = 0;
+#if defined(__cpp_lib_to_chars)
   const char* first = number.data();
   const auto [end, error] = std::from_chars(first, first + number.size(), seconds);
   if (error != std::errc{} || end != first + number.size()) return std::nullopt;
+#else
+  // The browser build's library has no floating-point from_chars.
+  std::istringstream in{std::string(number)};
+  in.imbue(std::locale::classic());
+  if (!(in >> seconds) || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+#endif
   if (typed.front() == '-' && seconds != 0) return std::nullopt;
   const double cycles = seconds * 1e6 + 0.5;
   if (!std::isfinite(cycles) || cycles >= 18446744073709551616.0) return std::nullopt;  // 2^64
