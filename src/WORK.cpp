@@ -1446,7 +1446,7 @@ FastEnd Run::fast_steps() {
     stop_lines[k] = m_.stop[k] >= 0 && line <= static_cast<unsigned>(imax_) ? static_cast<int>(line) : -1;
   }
   FastRun r{&m_, imax_, base_, i_, y_, fast(), stop_lines, list_top_, list_cleared_, list_dirty_,
-            panel_first_, panel_dirty_};
+            panel_first_, panel_dirty_, polls_};
   const FastEnd end = fast_run(r);
   i_ = r.i;
   y_ = r.y;
@@ -1455,6 +1455,7 @@ FastEnd Run::fast_steps() {
   list_dirty_ = r.list_dirty;
   panel_first_ = r.panel_first;
   panel_dirty_ = r.panel_dirty;
+  polls_ = r.polls;
   return end;
 }
 
@@ -1490,6 +1491,7 @@ int Run::loop() {
       do {
         switch (fast_steps()) {
           case FastEnd::Poll: next = keyboard_check(); break;
+          case FastEnd::Key: next = key_during_run(); break;
           case FastEnd::Stop: next = Next::Top; break;
           case FastEnd::Step: next = step(); break;
         }

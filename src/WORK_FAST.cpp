@@ -449,9 +449,31 @@ template <bool kStops, bool kNormal>
   const int s0 = run.stop_lines[0], s1 = run.stop_lines[1], s2 = run.stop_lines[2], s3 = run.stop_lines[3];
 
   // The keyboard check of the budget-th instruction asks the keyboard.
-  const int budget0 = std::max(console::detail::kbhit_countdown, 1);
-  int budget = budget0;
+  int chunk = std::max(console::detail::kbhit_countdown, 1);
+  int budget = chunk;
+  uint64_t executed = 0;
+  unsigned polls = run.polls;
   FastEnd end;
+
+  // The state back to the machine and the run; the steps are counted by
+  // the countdown.
+  auto store = [&] {
+    m.steps += executed + static_cast<uint64_t>(chunk - budget);
+    m.ron[R_B] = c.b; m.ron[R_C] = c.c; m.ron[R_D] = c.d; m.ron[R_E] = c.e;
+    m.ron[R_H] = c.h; m.ron[R_L] = c.l; m.ron[R_A] = c.a;
+    m.pris[F_Z] = c.z; m.pris[F_M] = c.m; m.pris[F_C] = c.cy; m.pris[F_AC] = c.ac; m.pris[F_P] = c.p;
+    m.SP = c.stack;
+    m.cycles = c.cycles;
+    m.numozy = c.numozy;
+    run.i = c.i;
+    run.y = c.i - c.top + 2;
+    run.list_top = c.list_top;
+    run.list_cleared = c.list_cleared;
+    run.list_dirty = c.list_dirty;
+    run.panel_first = c.panel_first;
+    if (c.panel_touched) run.panel_dirty = true;
+    run.polls = polls;
+  };
 
 #define FAST_OP(h, l) &&op_##h##l,
 #define FAST_ROW(h)                                                                                   \
@@ -464,12 +486,8 @@ template <bool kStops, bool kNormal>
 #undef FAST_OP
 
   // Each instruction ends with its own countdown, stop test and dispatch.
-#define FAST_NEXT()                                                              \
+#define FAST_STOP_AND_DISPATCH()                                                 \
   do {                                                                           \
-    if (--budget == 0) {                                                         \
-      end = FastEnd::Poll;                                                       \
-      goto done;                                                                 \
-    }                                                                            \
     if constexpr (kStops) {                                                      \
       if (c.i == s0 || c.i == s1 || c.i == s2 || c.i == s3) {                    \
         end = FastEnd::Stop;                                                     \
@@ -481,33 +499,52 @@ template <bool kStops, bool kNormal>
 #define FAST_OP(h, l)                                       \
   op_##h##l:                                                \
   if (!execute<0x##h##l, kNormal>(c)) goto hand_back;       \
-  FAST_NEXT();
+  if (--budget == 0) goto poll;                             \
+  FAST_STOP_AND_DISPATCH();
 
   goto *kLabels[c.code[c.i]];
   FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
   FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)
 #undef FAST_OP
 #undef FAST_ROW
-#undef FAST_NEXT
+
+  // The keyboard check after the instruction just executed, as the run
+  // loop's: on every eighth poll the run loop may bring the screen up to
+  // date first, so that poll is its own; on the others the keyboard is
+  // asked here and the loop goes on unless a key waits.
+poll: {
+  if (((polls + 1) & 7) == 0) {
+    end = FastEnd::Poll;
+    goto done;
+  }
+  ++polls;
+  console::detail::kbhit_countdown = 0;
+  int waiting;
+  try {
+    waiting = console::detail::kbhit_slow();
+  } catch (...) {  // the tests' script ran out: the state so far stays
+    executed += static_cast<uint64_t>(chunk);
+    chunk = budget = 0;
+    store();
+    throw;
+  }
+  executed += static_cast<uint64_t>(chunk);
+  chunk = budget = std::max(console::detail::kbhit_countdown, 1);
+  if (waiting) {
+    chunk = budget = 0;
+    end = FastEnd::Key;  // kbhit_slow has set the countdown for the waiting key
+    goto done_countdown_set;
+  }
+}
+  FAST_STOP_AND_DISPATCH();
+#undef FAST_STOP_AND_DISPATCH
 
 hand_back:
   end = FastEnd::Step;
 done:
   console::detail::kbhit_countdown = end == FastEnd::Poll ? 1 : budget;
-  m.steps += static_cast<uint64_t>(budget0 - budget);
-  m.ron[R_B] = c.b; m.ron[R_C] = c.c; m.ron[R_D] = c.d; m.ron[R_E] = c.e;
-  m.ron[R_H] = c.h; m.ron[R_L] = c.l; m.ron[R_A] = c.a;
-  m.pris[F_Z] = c.z; m.pris[F_M] = c.m; m.pris[F_C] = c.cy; m.pris[F_AC] = c.ac; m.pris[F_P] = c.p;
-  m.SP = c.stack;
-  m.cycles = c.cycles;
-  m.numozy = c.numozy;
-  run.i = c.i;
-  run.y = c.i - c.top + 2;
-  run.list_top = c.list_top;
-  run.list_cleared = c.list_cleared;
-  run.list_dirty = c.list_dirty;
-  run.panel_first = c.panel_first;
-  if (c.panel_touched) run.panel_dirty = true;
+done_countdown_set:
+  store();
   return end;
 }
 

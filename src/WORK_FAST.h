@@ -11,6 +11,7 @@ enum class FastEnd : uint8_t {
   Step,  // the current instruction is not executed: the run loop's step must do it
   Poll,  // an instruction was executed whose keyboard check asks the keyboard
   Stop,  // the current line holds a stop address
+  Key,   // an instruction was executed after which the keyboard has a key waiting
 };
 
 // The run state the fast loop takes and hands back. The lines of the
@@ -29,6 +30,7 @@ struct FastRun {
   bool list_cleared, list_dirty;
   int panel_first;
   bool panel_dirty;
+  unsigned polls;        // keyboard polls of the run; on every eighth the run loop may flush
 };
 
 // Decodes the program for fast_run; called when a run starts (the listing

@@ -4,6 +4,7 @@
 // the screen and cursor at the end, the keys left unread, the beeps).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -347,9 +348,12 @@ TEST(FastRunAgreesOnDemonstrations, EveryDemonstrationProgram) {
 }
 
 TEST(FastRunAgreesOnDemonstrations, CpuDiagnostic) {
-  std::ifstream in(T8080_SOURCE_DIR "/../shared/cpu-tests/TST8080.COM", std::ios::binary);
+  const char* env = std::getenv("T8080_CPU_DIAG");
+  const std::string path = env && *env ? env : T8080_SOURCE_DIR "/../shared/cpu-tests/TST8080.COM";
+  std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (program.size() != 1536u) GTEST_SKIP() << "put TST8080.COM in ../shared/cpu-tests beside the source";
+  if (program.size() != 1536u)
+    GTEST_SKIP() << "TST8080.COM not found at " << path << "; set T8080_CPU_DIAG or put it in ../shared/cpu-tests/";
   std::vector<int> bytes(0x0700, 0x00);
   bytes[0x0000] = 0x76;  // warm boot: HLT
   bytes[0x0005] = 0xC9;  // console output: RET
