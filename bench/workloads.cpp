@@ -43,7 +43,6 @@ differential::Case whole_run(const std::vector<int>& bytes, bool accelerated) {
   c.name = "run";
   c.bytes = bytes;
   c.idle_polls = 1L << 40;
-  if (getenv("BIGPOLL")) c.kbhit_interval = 1 << 20;
   c.script = [accelerated](console::HeadlessBackend& b) {
     differential::start(b, "0100", "8000", "9000");
     if (accelerated) differential::accelerated(b);
