@@ -1090,13 +1090,14 @@ Step run_simulator() {
   ed.par[0] = ed.i;
   ed.par[2] = ed.imax;
   ed.par[3] = ed.y;
-  forget_operands();
-  work(numb, text, met, ed.cn, ed.mn, ed.imax, ed.i, K_F8, ed.y, ed.par, ed.k);
+  const bool started = work(numb, text, met, ed.cn, ed.mn, ed.imax, ed.i, K_F8, ed.y, ed.par, ed.k) != kNotStarted;
   draw_frame(kKeyLine);
   ed.imax = std::clamp(ed.par[2], -1, maxi);
   ed.i = ed.par[0];
   ed.y = ed.par[3];
   show_listing();
+  if (!started) return back_on_line();
+  forget_operands();
   return ed.i > ed.imax ? Step::Mnemonic : Step::NextLine;  // the new line is not added by a run
 }
 

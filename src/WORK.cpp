@@ -1021,9 +1021,12 @@ int Run::leave() {
 }
 
 // Esc at a start question: back to the editor where it was.
+// The editor's own line may be its new line here, since nothing ran.
 int Run::back_unstarted() {
   hand_back(entry_line_, entry_row_);
-  return 0;
+  par_[0] = std::clamp(entry_line_, 0, imax_ + 1);
+  par_[3] = std::clamp(entry_row_, 2, 24);
+  return kNotStarted;
 }
 
 int Run::end_of_program() {
@@ -1224,7 +1227,8 @@ Run::Next Run::key_during_run() {
 }
 
 // F3: the vector question. An accepted interrupt pushes the address of the
-// current line, the instruction that has not run yet, and disables further
+// current line, the instruction that has not run yet (after a HLT, the next
+// one), and disables further
 // interrupts, as the 8080 does when it acknowledges one. A vector that is
 // not four digits changes nothing: no instruction runs or is passed over.
 Run::Next Run::interrupt() {
@@ -1250,7 +1254,10 @@ Run::Next Run::interrupt() {
   }
   area.restore();
   textattr(kBlue);
-  const int back = numb_[i_].number;
+  // A HLT has halted the 8080 (the line is never left), so the interrupt
+  // resumes after it, as the wait for an interrupt with EI and HLT needs.
+  const int here = numb_[i_].number;
+  const int back = (numb_[i_].mcod & 0xFF) == 0x76 ? (here + 1) & 0xFFFF : here;
   m_.SP = (m_.SP - 1) & 0xFFFF;
   write(m_.SP, back >> 8);
   m_.SP = (m_.SP - 1) & 0xFFFF;

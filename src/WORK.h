@@ -90,6 +90,8 @@ void show_time(uint64_t cycles);
 const Machine& sim_state();
 
 // ---- the run ----------------------------------------------------------------
+// kNotStarted: Esc at a start question; the editor stays on its line.
+constexpr int kNotStarted = -1;
 int work(number* numb, comment* text, met1* met, int cn, int mn, int imax, int i, int n, int y,
          int* par, int k);
 

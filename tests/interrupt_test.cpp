@@ -134,6 +134,25 @@ TEST(Interrupt, PushesTheCurrentLineAndGoesOnAtTheVector) {
   }
 }
 
+// Waiting for an interrupt with EI and HLT: the program stays on the HLT, the
+// interrupt pushes the address after it, and the handler's RET goes on there.
+TEST(Interrupt, AtAHltResumesAfterIt) {
+  Scenario s;
+  // LXI SP,2080; EI; HLT; MVI B,55; HLT; handler at 080a: MVI C,66; EI; RET
+  const int imax = load({0x31, 0x80, 0x20, 0xFB, 0x76, 0x06, 0x55, 0x76, 0x00, 0x00, 0x0E, 0x66, 0xFB, 0xC9});
+  start(s).f(2).f(2).f(2).f(2);  // LXI, EI, then the HLT twice
+  s.f(3).type("080a");
+  s.f(2).f(2).f(2).f(2);
+  Outcome r = simulate(s, imax);
+  EXPECT_FALSE(r.returned);
+  const Machine& m = sim_state();
+  EXPECT_EQ(m.ram(0x207E), 0x05);  // the line after the HLT at 0804
+  EXPECT_EQ(m.ram(0x207F), 0x08);
+  EXPECT_EQ(m.SP, 0x2080);
+  EXPECT_EQ(m.ron[R_C], 0x66);
+  EXPECT_EQ(m.ron[R_B], 0x55);
+}
+
 TEST(Interrupt, QuestionText) {
   Scenario s;
   const int imax = load_loop(0xFB);

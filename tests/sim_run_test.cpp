@@ -1074,36 +1074,38 @@ TEST(BackToTheEditor, RunEndingOnMissingOperandBytes) {
 }
 
 // Esc at the start-address question or at either RAM question goes back to
-// the editor where it was, the program untouched.
+// the editor where it was, the program untouched: on the last line too, where
+// a run that ended would go on to the new line.
 TEST(BackToTheEditor, EscAtTheStartQuestions) {
   const std::vector<int> bytes = {0x00, 0x00, 0x00, 0x76};
   struct Case {
     const char* name;
     std::vector<const char*> typed;  // answers before the Esc
-    bool on_new_line;                // else on line 1
+    int line;                        // the editor's line at F8: 1, 3 (the last) or 4 (new)
   };
   const Case cases[] = {
-      {"start address, from the new line", {}, true},
-      {"start address, from a line inside", {}, false},
-      {"start address after a refused one", {"0900"}, false},
-      {"first RAM address", {"0800"}, false},
-      {"last RAM address", {"0800", "2000"}, true},
+      {"start address, from the new line", {}, 4},
+      {"start address, from a line inside", {}, 1},
+      {"start address, from the last line", {}, 3},
+      {"start address after a refused one", {"0900"}, 1},
+      {"first RAM address", {"0800"}, 3},
+      {"last RAM address", {"0800", "2000"}, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir tmp;
     Scenario s;
     editor_path::open_program(s, bytes, 0x0800);  // the cursor on line 3, row 5
-    if (c.on_new_line) s.ext(scan::Down);
-    else s.ext(scan::Up).ext(scan::Up);
+    if (c.line == 4) s.ext(scan::Down);
+    for (int l = 3; l > c.line; --l) s.ext(scan::Up);
     s.f(8).key(' ');
     for (const char* t : c.typed) s.type(t);
     s.esc();
     EXPECT_FALSE(s.run());
     ASSERT_TRUE(editor_path::in_editor(s));
     editor_path::expect_program(bytes, 0x0800);
-    EXPECT_EQ(editor_state().i, c.on_new_line ? 4 : 1);
-    EXPECT_EQ(editor_state().y, c.on_new_line ? 6 : 3);
+    EXPECT_EQ(editor_state().i, c.line);
+    EXPECT_EQ(editor_state().y, c.line + 2);
     EXPECT_EQ(s.text(2, 10, 13), "0800");
   }
 }

@@ -79,15 +79,15 @@ e2e_keys F2
 e2e_wait_for "T=0.000024"
 e2e_expect_row 4 "41    0  0  0  0  1"
 
-# F3 on the HLT line (0807) with the vector 0803: SP 20fe, 0807 pushed,
-# 17 cycles, the listing from the vector's line.
+# F3 on the HLT line (0807) with the vector 0803: SP 20fe, the address after
+# the HLT (0808) pushed, 17 cycles, the listing from the vector's line.
 e2e_keys F3
 e2e_wait_for "Введите вектоp пpеpывания"
 e2e_type "0803"
 e2e_wait_for "T=0.000041"
 e2e_expect_row 8 "20fe"
 e2e_expect_row 2 "0803    3e"
-e2e_expect_row 14 "20fe    07"
+e2e_expect_row 14 "20fe    08"
 e2e_expect_row 15 "20ff    08"
 e2e_screen | grep -qF "Введите вектоp" && e2e_fail "the vector question is still shown"
 
