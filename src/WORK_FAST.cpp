@@ -1,20 +1,25 @@
 // The fast path of the automatic run. It executes, in a loop over local
 // copies of the registers, flags, stack pointer, current line, T and the
 // keyboard countdown, every instruction whose only effects are on registers,
-// flags and RAM, and hands the instruction back to the run loop's step,
-// unexecuted and with nothing changed, whenever it would do more:
+// flags and RAM, with the cycles of the shared grid. It must hand the
+// instruction back to the run loop's step, unexecuted and with nothing
+// changed, whenever it would do more, because only step shows dialogs and
+// messages and ends the run:
 //   - IN and OUT (dialogs and the port panel), DI and EI, PCHL, HLT and the
 //     codes no group executes (messages);
 //   - a read or write outside the RAM (a message, or the program's bytes);
 //   - a transfer to an address outside the program (messages, end of run);
-//   - an instruction whose bytes reach past the last line (end of program)
-//     and a transfer whose operand bytes cross the bottom of the listing
-//     window (the page it turns to must be drawn as step draws it).
-// It stops after an instruction whose keyboard check asks the keyboard, so
-// that the run loop polls there exactly as it does after a step, and before
-// a line with a stop address. A page turn of an ordinary instruction, the
-// RAM panel's position and the listing after a transfer are recorded the way
-// step records them, so the next flush draws the same screen.
+//   - an instruction whose bytes reach past the last line (end of program),
+//     a call on the last three lines (its return address is the record after
+//     the program) and a transfer whose bytes cross the bottom of the
+//     listing window (the page turn before the transfer is step's to draw).
+// It hands back after an instruction whose keyboard check the run loop must
+// make itself (the eighth polls, where it may bring the screen up to date,
+// and any key that waits), so keys act after the same instruction as in the
+// plain step loop; and before a line with a stop address. A page turn of an
+// ordinary instruction, the RAM panel's position and the listing after a
+// transfer are recorded as step records them, so the next flush draws the
+// same screen.
 #include "WORK_FAST.h"
 
 #include <algorithm>

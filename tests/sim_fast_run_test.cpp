@@ -4,7 +4,9 @@
 // the screen and cursor at the end, the keys left unread, the beeps).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -321,7 +323,11 @@ std::vector<int> program_file_bytes(const std::string& path) {
 
 TEST(FastRunAgreesOnDemonstrations, EveryDemonstrationProgram) {
   int found = 0;
-  for (const char* name : {"JDDESJAT", "JDPODPR", "JDPORT", "JDSORT", "JDSUMMA", "JDUMNOZ", "JDVVOD"}) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().filename().string().rfind("JD", 0) == 0) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
     const std::vector<int> bytes = program_file_bytes(name);
     if (bytes.empty()) continue;
     ++found;
@@ -330,7 +336,7 @@ TEST(FastRunAgreesOnDemonstrations, EveryDemonstrationProgram) {
       c.name = name;
       c.bytes = bytes;
       c.base = 0;
-      c.idle_polls = 200'000;
+      c.idle_polls = 20'000;  // a demonstration that runs for ever is cut off
       c.script = [accel](HeadlessBackend& b) {
         differential::start(b, "0000", "8000", "9000");
         if (accel) differential::accelerated(b);
