@@ -1,6 +1,6 @@
 // The speed workloads W1 and W2 of ../shared/bench (beside the source
-// directory): first the fast path against the plain step loop on both, with
-// keys and stop addresses; then whole runs in the accelerated and the normal
+// directory): first the fast path against the plain step loop on 5000
+// random programs and on both workloads, with keys and stop addresses; then whole runs in the accelerated and the normal
 // display, and, when simh's altairz80 is on the PATH, its no-MMU run of the
 // same programs alternately with ours. Figures are medians of the rounds,
 // each less the start-up of a program that halts at once.
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,18 +150,29 @@ bool check(const std::vector<Workload>& workloads) {
   return ok;
 }
 
+// The test suite's random programs, many more of them.
+bool check_random(int count) {
+  std::mt19937 g(80800);
+  int differing = 0;
+  uint64_t instructions = 0;
+  for (int n = 0; n < count; ++n) {
+    const differential::Case c = differential::random_case(g, n);
+    differential::Outcome fast;
+    const std::string d = differential::compare(c, &fast);
+    instructions += fast.m.steps;
+    if (!d.empty()) {
+      if (++differing <= 5) std::printf("check %s: DIFFERENT\n%s", c.name.c_str(), d.c_str());
+    }
+  }
+  std::printf("check %d random programs (%llu instructions): %d different\n", count,
+              static_cast<unsigned long long>(instructions), differing);
+  return differing == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const fs::path shared = fs::path(T8080_SOURCE_DIR) / ".." / "shared" / "bench";
-  if (!fs::exists(shared / "w1.bin") || !fs::exists(shared / "w2.bin")) {
-    std::printf("workloads: skipped, no w1.bin and w2.bin in %s\n", shared.c_str());
-    return 0;
-  }
-  std::vector<Workload> workloads = {
-      {"W1", "w1.bin", 100'761'990, read_bin(shared / "w1.bin")},
-      {"W2", "w2.bin", 58'827'458, read_bin(shared / "w2.bin")},
-  };
   // Arguments: the number of rounds; "--no-check" leaves out the comparison.
   int rounds = 5;
   bool checked = true;
@@ -168,8 +180,16 @@ int main(int argc, char** argv) {
     if (std::string(argv[a]) == "--no-check") checked = false;
     else rounds = std::max(1, std::atoi(argv[a]));
   }
-
-  bool ok = !checked || check(workloads);
+  bool ok = !checked || check_random(5000);
+  if (!fs::exists(shared / "w1.bin") || !fs::exists(shared / "w2.bin")) {
+    std::printf("workloads: skipped, no w1.bin and w2.bin in %s\n", shared.c_str());
+    return ok ? 0 : 1;
+  }
+  std::vector<Workload> workloads = {
+      {"W1", "w1.bin", 100'761'990, read_bin(shared / "w1.bin")},
+      {"W2", "w2.bin", 58'827'458, read_bin(shared / "w2.bin")},
+  };
+  if (checked && !check(workloads)) ok = false;
 
   const bool simh = on_path("altairz80") && fs::exists(shared / "simh.ini");
   fs::path dir;

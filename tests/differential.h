@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,76 @@ inline void stops(console::HeadlessBackend& b, const std::vector<const char*>& a
 inline void leave(console::HeadlessBackend& b, long polls = console::HeadlessBackend::kNeverVisible) {
   b.byte('q', polls);
   b.ext(console::scan::F7, console::HeadlessBackend::kNeverVisible);
+}
+
+// Programs of random instructions from 0000 (so that RST lands in them),
+// from a fixed generator start: ports,
+// calls, returns, PCHL, the stack and memory through M partly outside the
+// small RAM, jumps into the program and out of it.
+inline Case random_case(std::mt19937& g, int n) {
+  auto pick = [&](int below) { return static_cast<int>(g() % static_cast<unsigned>(below)); };
+  const int length = 40 + pick(80);
+  std::vector<int> p = {0x31, 0x30, 0x20, 0x21, 0x10, 0x20};  // LXI SP,2030; LXI H,2010
+  auto address_in_program = [&] { return pick(length + 4); };
+  auto ram_address = [&] { return 0x2000 + pick(0x50); };  // past 203F: refused
+  while (static_cast<int>(p.size()) < length) {
+    const int kind = pick(20);
+    if (kind < 6) {
+      p.push_back(pick(256));  // any byte, HLT and unknown codes included
+    } else if (kind < 8) {     // conditional or plain jump, call
+      static constexpr int kCodes[] = {0xC3, 0xCD, 0xC2, 0xCA, 0xD2, 0xDA, 0xE4, 0xFC, 0xC4, 0xCC};
+      const int target = pick(10) == 0 ? pick(0x10000) : address_in_program();
+      p.insert(p.end(), {kCodes[pick(10)], target & 0xFF, target >> 8});
+    } else if (kind < 9) {
+      static constexpr int kCodes[] = {0xC9, 0xC0, 0xC8, 0xD0, 0xD8, 0xC7, 0xCF, 0xFF};
+      p.push_back(kCodes[pick(8)]);  // returns, RST
+      if (pick(3) == 0) {            // PCHL into the program
+        const int target = address_in_program();
+        p.insert(p.end(), {0x21, target & 0xFF, target >> 8, 0xE9});
+      }
+    } else if (kind < 11) {          // memory through HL, direct and the stack
+      const int a = ram_address();
+      static constexpr int kCodes[] = {0x32, 0x3A, 0x22, 0x2A, 0x21, 0x01, 0x11, 0x31};
+      p.insert(p.end(), {kCodes[pick(8)], a & 0xFF, a >> 8});
+    } else if (kind < 12) {
+      p.insert(p.end(), {pick(2) ? 0xD3 : 0xDB, pick(24)});  // OUT, IN
+    } else if (kind < 15) {
+      static constexpr int kCodes[] = {0x77, 0x7E, 0x34, 0x35, 0x86, 0xBE, 0xE3, 0xC5, 0xF5, 0xC1, 0xF1, 0x02, 0x1A};
+      p.push_back(kCodes[pick(13)]);
+    } else {
+      p.push_back(0x40 + pick(0x80));  // MOV and arithmetic with registers
+      if (p.back() == 0x76) p.back() = 0x3C;
+    }
+  }
+  p.resize(length);
+  p.insert(p.end(), {0xC3, 0x06, 0x00});  // JMP 0006: round again
+  Case c;
+  c.name = "Random" + std::to_string(n);
+  c.bytes = p;
+  c.base = 0;
+  c.kbhit_interval = n % 3 == 0 ? 1 : 64;
+  c.idle_polls = c.kbhit_interval == 1 ? 20'000 : 400;
+  const bool accel = n % 2 == 0;
+  const bool with_stops = n % 5 == 1;
+  const long key_at = 1 + pick(300);
+  c.script = [=](console::HeadlessBackend& b) {
+    start(b, "0000", "2000", "203f");
+    if (with_stops) stops(b, {"0010", "0020"});
+    if (accel) accelerated(b);
+    b.ext(console::scan::F5);
+    // Extended keys close messages and are dropped by the run; a letter
+    // stops it, F5 goes on; Enter ends an input dialog or stops the run;
+    // '+' stops it or repeats the program at its end.
+    for (int k = 0; k < 16; ++k) {
+      b.ext(console::scan::F5, 1 + k * 7 % 40);
+      if (k % 4 == 1) b.byte('x', key_at);
+      if (k % 4 == 1) b.ext(console::scan::F5, console::HeadlessBackend::kNeverVisible);
+      if (k % 5 == 2) b.byte(13, 20);
+      if (k == 9) b.byte('+', 50);
+    }
+    leave(b, 250);
+  };
+  return c;
 }
 
 }  // namespace differential
