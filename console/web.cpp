@@ -27,7 +27,7 @@ void web_yield();       // suspends until the browser has had its turn
 namespace console {
 namespace {
 
-constexpr double kYieldEveryMs = 12;    // a run gives the browser its turn this often
+constexpr double kYieldEveryMs = 13;    // a run gives the browser its turn this often
 constexpr double kPresentEveryMs = 15;  // frame rate while running
 constexpr int kKbhitInterval = 64;      // kbhit calls between clock checks
 

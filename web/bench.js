@@ -6,7 +6,7 @@
   'use strict';
   var page = window.Module.page;
   var wait = page.wait, yieldTurn = page.yieldTurn;
-  var result = { longestSliceMs: 0, yields: 0 };
+  var result = { longestSliceMs: 0, yields: 0, runningMs: 0 };
   var sliceStart = null, stopped = false;  // a stretch starts when a yield returns
 
   page.queue([0x20, 0, 67, 0x2b, 0, 63]);
@@ -18,7 +18,11 @@
     wait(ms, wakeOnKey, wakeUp);
   };
   page.yieldTurn = function (wakeUp) {
-    if (sliceStart !== null) result.longestSliceMs = Math.max(result.longestSliceMs, performance.now() - sliceStart);
+    if (sliceStart !== null) {
+      var slice = performance.now() - sliceStart;
+      result.longestSliceMs = Math.max(result.longestSliceMs, slice);
+      result.runningMs += slice;
+    }
     result.yields++;
     yieldTurn(function () {
       sliceStart = performance.now();

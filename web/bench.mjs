@@ -58,7 +58,8 @@ try {
   console.log(`  headless Chromium: ${(webRate / 1e6).toFixed(1)} M instructions/s (${run.ms.toFixed(0)} ms)`);
   console.log(`  native build:      ${(nativeRate / 1e6).toFixed(1)} M instructions/s`);
   console.log(`  browser / native:  ${(webRate / nativeRate).toFixed(2)}`);
-  console.log(`  longest stretch without a yield: ${run.longestSliceMs.toFixed(1)} ms over ${run.yields} yields`);
+  console.log(`  longest stretch without a yield: ${run.longestSliceMs.toFixed(1)} ms over ${run.yields} yields;` +
+    ` the program ran ${(100 * run.runningMs / run.ms).toFixed(0)}% of the time`);
   console.log(`key to changed cells in the editor (${latencies.length} keys): ${stat('drawn')}`);
   console.log(`key to the frame that shows them: ${stat('frame')}`);
   if (process.env.VERBOSE) console.log(latencies);

@@ -6,6 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serve, launch, Screen, siteBuilt } from './harness.mjs';
 
+const TIMEOUT = 60000;  // a page that stops answering fails instead of hanging
 const YELLOW = 'rgb(255, 255, 85)', BLACK = 'rgb(0, 0, 0)', BLUE = 'rgb(0, 0, 170)';
 
 let server, browser, page, screen;
@@ -50,7 +51,7 @@ function recordTones() {
 
 const trimmed = async (from, to) => (await screen.rows()).slice(from - 1, to).map((r) => r.trimEnd());
 
-test('start screen: header and key line in yellow on black', async () => {
+test('start screen: header and key line in yellow on black', { timeout: TIMEOUT }, async () => {
   await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
   assert.equal((await screen.row(1)).trimEnd(),
     '  метка  адpес   код     мнемокод/комментаpий     F8 выполнить');
@@ -70,7 +71,7 @@ const listing = [
   '         0804    76      HLT',
 ];
 
-test('a refused key at the start screen beeps at 1000 Hz for 50 ms through Web Audio', async () => {
+test('a refused key at the start screen beeps at 1000 Hz for 50 ms through Web Audio', { timeout: TIMEOUT }, async () => {
   await screen.press('x');
   await page.waitForFunction(() => window.recordedTones.some((t) => t.stopped));
   const [tone] = await page.evaluate(() => window.recordedTones);
@@ -81,7 +82,7 @@ test('a refused key at the start screen beeps at 1000 Hz for 50 ms through Web A
     'F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы');
 });
 
-test('editor: a program with operands, a Cyrillic comment and a label', async () => {
+test('editor: a program with operands, a Cyrillic comment and a label', { timeout: TIMEOUT }, async () => {
   await screen.press('F1');
   await screen.waitFor('Введите', { row: 2 });
   await screen.type('0800');
@@ -105,7 +106,7 @@ test('editor: a program with operands, a Cyrillic comment and a label', async ()
   assert.deepEqual([cell.ch, cell.fg, cell.bg], ['0', YELLOW, BLUE]);
 });
 
-test('simulator: the questions, F2 steps with the registers and T, F5 to HLT', async () => {
+test('simulator: the questions, F2 steps with the registers and T, F5 to HLT', { timeout: TIMEOUT }, async () => {
   await screen.press('F8');
   await screen.press('Space');  // the introductory page
   await screen.waitFor('начальный адpес');
@@ -130,7 +131,7 @@ test('simulator: the questions, F2 steps with the registers and T, F5 to HLT', a
   await screen.waitFor('F8 выполнить', { row: 1 });
 });
 
-test('F6 save, a reload, F2 at the start screen opens the same listing', async () => {
+test('F6 save, a reload, F2 at the start screen opens the same listing', { timeout: TIMEOUT }, async () => {
   await screen.press('F6');
   await screen.waitFor('Меню редактора');
   await screen.press('F1');
@@ -160,7 +161,7 @@ test('F6 save, a reload, F2 at the start screen opens the same listing', async (
   assert.deepEqual(await trimmed(2, 6), listing);
 });
 
-test('the end of the program, then the start screen again and F3 lists the demonstrations', async () => {
+test('the end of the program, then the start screen again and F3 lists the demonstrations', { timeout: TIMEOUT }, async () => {
   await screen.press('F7');
   await screen.waitFor('Работа закончена');
   await screen.press('Space');
@@ -171,7 +172,7 @@ test('the end of the program, then the start screen again and F3 lists the demon
   await screen.press('Escape');
 });
 
-test('an uploaded file lands in the folder; a malformed one is refused when opened', async () => {
+test('an uploaded file lands in the folder; a malformed one is refused when opened', { timeout: TIMEOUT }, async () => {
   await page.reload();
   await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
   await page.setInputFiles('#upload', { name: 'BAD', mimeType: 'application/octet-stream', buffer: Buffer.from('not a program') });
@@ -182,4 +183,42 @@ test('an uploaded file lands in the folder; a malformed one is refused when open
   // The list is sorted: BAD before WEB.
   await screen.press('Enter');
   await screen.waitFor('Повтоpите ввод или нажмите Esc');
+});
+
+test('an endless automatic run keeps the page alive, and a key stops it', { timeout: TIMEOUT }, async () => {
+  await page.reload();
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  await screen.press('F1');
+  await screen.waitFor('Введите', { row: 2 });
+  await screen.type('0800');
+  await screen.press('Enter');
+  await screen.waitFor('0800', { row: 2 });
+  await screen.type('jmp');
+  await screen.press('Enter');
+  await screen.waitFor('Мл.байт:');
+  await screen.type('0008');  // JMP 0800: onto itself
+  await screen.waitFor('0803');
+  await screen.press('F8', 'Space');
+  await screen.waitFor('начальный адpес');
+  await screen.type('0800');
+  await screen.waitFor('начальный адpес ОЗУ');
+  await screen.type('2000');
+  await screen.waitFor('конечный адpес ОЗУ');
+  await screen.type('20ff');
+  await screen.waitFor('Pегистp пpизнаков');
+  const time = async () => (await screen.row(1)).match(/T=\s*([\d.]+)/)[1];
+
+  await screen.press('F5');
+  // The time shown keeps growing while the run goes on: the page draws.
+  const seen = new Set();
+  while (seen.size < 3) {
+    seen.add(await time());
+    await page.waitForTimeout(50);
+  }
+  await screen.press('x');
+  await page.waitForTimeout(100);
+  const stopped = await time();
+  await page.waitForTimeout(300);
+  assert.equal(await time(), stopped, 'the run went on after the key');
+  assert.match(await screen.row(25), /F2 шаг/);
 });

@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { serve, launch, Screen, siteBuilt } from './harness.mjs';
 
+const TIMEOUT = 60000;  // a page that stops answering fails instead of hanging
 const blockers = {
   'no IndexedDB at all': () => Object.defineProperty(window, 'indexedDB', { value: undefined }),
   'IndexedDB refusing to open': () => {
@@ -23,7 +24,7 @@ const blockers = {
 };
 
 for (const [name, block] of Object.entries(blockers)) {
-  test(`storage unavailable (${name}): a message, and the program still runs`, async () => {
+  test(`storage unavailable (${name}): a message, and the program still runs`, { timeout: TIMEOUT }, async () => {
     assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
     const server = await serve();
     const browser = await launch();
