@@ -832,7 +832,10 @@ Step label_field() {
   clear_cells(kLabelLeft, kLabelRight, ed.y, dir);
   int m = line.metka > 0 && line.metka < kLabels ? line.metka : 0;
   put_text(kLabelLeft, ed.y, met[m].vmetka, static_cast<int>(strnlen(met[m].vmetka, 7)), dir);
-  return n == K_RIGHT || cancelled ? Step::Mnemonic : confirm_byte(n);
+  // A label typed first on the new line: its instruction comes next, in the
+  // mnemonic field, instead of a code looked up from the empty byte field.
+  const bool no_code_yet = ed.i == ed.imax + 1 && read_t(0, 2, kByteLeft, ed.y) < 0;
+  return n == K_RIGHT || cancelled || no_code_yet ? Step::Mnemonic : confirm_byte(n);
 }
 
 // ---- the next-line rule and navigation ----

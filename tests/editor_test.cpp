@@ -1001,6 +1001,21 @@ TEST(Editor, ALabelKeepsTheLinesMnemonic) {
   }
 }
 
+// A label typed first on the new line, then Enter: the cursor goes on to the
+// line's mnemonic field, and the instruction typed there gets the label.
+TEST(Editor, ALabelFirstOnTheNewLineThenItsInstruction) {
+  Scenario s;
+  start(s).type("nop").enter().ext(sc::Left).ext(sc::Left).type("loop").enter();
+  s.type("dcr b").enter();
+  s.run();
+  EXPECT_EQ(ed().imax, 1);
+  EXPECT_EQ(row(1), lookup_mnemonic("dcr b"));
+  EXPECT_EQ(numb[1].mcod & 0xFF, 0x05);
+  EXPECT_STREQ(met[numb[1].metka].vmetka, "loop");
+  EXPECT_EQ(s.text(3, 1, 4), "loop");
+  EXPECT_EQ(s.text(3, 60, 80).find("Такого"), std::string::npos);
+}
+
 TEST(Editor, EscLeavesADuplicateLabel) {
   Scenario s;
   start(s);
