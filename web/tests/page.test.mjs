@@ -222,3 +222,35 @@ test('an endless automatic run keeps the page alive, and a key stops it', { time
   assert.equal(await time(), stopped, 'the run went on after the key');
   assert.match(await screen.row(25), /F2 шаг/);
 });
+
+test('a printout lands in PRN.TXT in the stored folder', { timeout: TIMEOUT }, async () => {
+  await page.reload();
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  await screen.press('F1');
+  await screen.waitFor('Введите', { row: 2 });
+  await screen.type('0800');
+  await screen.press('Enter');
+  await screen.type('hlt');
+  await screen.press('Enter');
+  await screen.waitFor('0801');
+  await screen.press('F5');
+  await screen.waitFor('Печать всей пpогpаммы');
+  await screen.press('Enter');
+  await screen.waitFor('Введите число стpок на лист');
+  await screen.type('60');
+  await screen.press('Enter');
+  await screen.waitFor('Введите имя пpогpаммы');
+  await screen.type('PRINTED');
+  await screen.press('Enter');
+  await screen.waitFor('Введите фамилию и дату');
+  await screen.type('Ivanov');
+  await screen.press('Enter');
+  const listed = () => [...document.querySelectorAll('#files option')].some((o) => o.value === 'PRN.TXT');
+  await page.waitForFunction(listed);
+  await page.reload();
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  await page.waitForFunction(listed);
+  const text = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('/files/PRN.TXT')));
+  assert.match(text, /PRINTED/);
+  assert.match(text, /0800 {4}76 {3}HLT\r\n/);
+});
