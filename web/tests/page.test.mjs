@@ -10,6 +10,7 @@ const TIMEOUT = 60000;  // a page that stops answering fails instead of hanging
 const YELLOW = 'rgb(255, 255, 85)', BLACK = 'rgb(0, 0, 0)', BLUE = 'rgb(0, 0, 170)';
 
 let server, browser, page, screen;
+let savedBytes;  // the saved program as downloaded
 const errors = [];
 
 before(async () => {
@@ -148,7 +149,7 @@ test('F6 save, a reload, F2 at the start screen opens the same listing', { timeo
   assert.equal(download.suggestedFilename(), 'ZJWEB');
   const chunks = [];
   for await (const chunk of await download.createReadStream()) chunks.push(chunk);
-  const bytes = Buffer.concat(chunks);
+  const bytes = (savedBytes = Buffer.concat(chunks));
   assert.equal(bytes.length, 18 + 5 * 8 + 2 * 26 + 2 * 9);
   assert.equal(bytes.subarray(0, 18).toString('latin1'), '4\0\0\0\0\0' + '1\0\0\0\0\0'.repeat(2));
 
@@ -172,17 +173,30 @@ test('the end of the program, then the start screen again and F3 lists the demon
   await screen.press('Escape');
 });
 
-test('an uploaded file lands in the folder; a malformed one is refused when opened', { timeout: TIMEOUT }, async () => {
+test('uploaded files: a program opens as saved, a malformed one is refused when opened', { timeout: TIMEOUT }, async () => {
+  assert.ok(savedBytes, 'the save test ran first');
   await page.reload();
   await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  const inFolder = (name) => page.waitForFunction((n) => [...document.querySelectorAll('#files option')].some((o) => o.value === n), name);
   await page.setInputFiles('#upload', { name: 'BAD', mimeType: 'application/octet-stream', buffer: Buffer.from('not a program') });
-  await page.waitForFunction(() => [...document.querySelectorAll('#files option')].some((o) => o.value === 'ZJBAD'));
+  await inFolder('ZJBAD');
   assert.match(await page.textContent('#status'), /ZJBAD/);
+  await page.setInputFiles('#upload', { name: 'ZJCOPY', mimeType: 'application/octet-stream', buffer: savedBytes });
+  await inFolder('ZJCOPY');
+
+  // The open list is sorted: BAD, COPY, WEB.
   await screen.press('F2');
-  await screen.waitFor('BAD');
-  // The list is sorted: BAD before WEB.
+  await screen.waitFor('BAD', { row: 2 });
   await screen.press('Enter');
   await screen.waitFor('Повтоpите ввод или нажмите Esc');
+  await screen.press('Escape');
+  await page.reload();
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  await screen.press('F2');
+  await screen.waitFor('COPY', { row: 3 });
+  await screen.press('ArrowDown', 'Enter');
+  await screen.waitFor('HLT');
+  assert.deepEqual(await trimmed(2, 6), listing);
 });
 
 test('an endless automatic run keeps the page alive, and a key stops it', { timeout: TIMEOUT }, async () => {
