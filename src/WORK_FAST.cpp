@@ -34,6 +34,7 @@ bool g_on = true;
 // The program's code bytes by line; two spare cells for the operands of the
 // last lines (never executed from: the fast path stops before the end).
 std::array<uint8_t, kLines + 2> g_code{};
+unsigned g_decoded = 0;  // counts the decodes, so each loop knows when its handler table is stale
 
 constexpr int length_of(int com) {
   if ((com & 0xC7) == 0x06 || (com & 0xC7) == 0xC6 || com == 0xD3 || com == 0xDB) return 2;
@@ -95,6 +96,8 @@ struct Cpu {
   }
   int hl() const { return h * 256 + l; }
   bool in_ram(int address) const { return static_cast<unsigned>(address & 0xFFFF) - minozy <= span; }
+  // address and address + 1 (the RAM never wraps past FFFF)
+  bool in_ram2(int address) const { return static_cast<unsigned>(address & 0xFFFF) - minozy < span; }
   bool in_program(int address) const {
     return static_cast<unsigned>(address & 0xFFFF) - base <= static_cast<unsigned>(imax);
   }
@@ -269,7 +272,7 @@ template <int COM, bool kNormal>
       else c.a = c.read(a);
     } else if constexpr (COM == 0x22 || COM == 0x2A) {           // SHLD, LHLD
       const int a = c.operand();
-      if (!c.in_ram(a) || !c.in_ram(a + 1)) return false;
+      if (!c.in_ram2(a)) return false;
       if constexpr (COM == 0x22) {
         c.write(a, c.l);
         c.write(a + 1, c.h);
@@ -278,7 +281,7 @@ template <int COM, bool kNormal>
         c.h = c.read(a + 1);
       }
     } else if constexpr ((COM & 0xCF) == 0xC5) {                 // PUSH B, D, H, PSW
-      if (!c.in_ram(c.stack - 1) || !c.in_ram(c.stack - 2)) return false;
+      if (!c.in_ram2(c.stack - 2)) return false;
       if constexpr (d == 6) c.push(c.a * 256 + c.m * 128 + c.z * 64 + c.ac * 16 + c.p * 4 + 2 + c.cy);
       else c.push(c.template reg<d>() * 256 + c.template reg<d + 1>());
     } else if constexpr (COM == 0x00) {                          // NOP
@@ -304,12 +307,12 @@ template <int COM, bool kNormal>
     } else if constexpr (COM == 0xF9) {                          // SPHL
       c.stack = c.hl();
     } else if constexpr (kOp == Op::Pop) {                       // POP B, D, H
-      if (!c.in_ram(c.stack) || !c.in_ram(c.stack + 1)) return false;
+      if (!c.in_ram2(c.stack)) return false;
       const int v = c.pop();
       c.template reg<d & 6>() = v >> 8;
       c.template reg<(d & 6) + 1>() = v & 0xFF;
     } else if constexpr (kOp == Op::PopPsw) {                    // POP PSW
-      if (!c.in_ram(c.stack) || !c.in_ram(c.stack + 1)) return false;
+      if (!c.in_ram2(c.stack)) return false;
       const int v = c.pop();
       c.m = (v >> 7) & 1;
       c.z = (v >> 6) & 1;
@@ -353,7 +356,7 @@ template <int COM, bool kNormal>
       else c.a = c.read(address);
     } else if constexpr (kOp == Op::Xthl) {                      // XTHL
       const int sp = c.stack;
-      if (!c.in_ram(sp) || !c.in_ram(sp + 1)) return false;
+      if (!c.in_ram2(sp)) return false;
       const int low = c.read(sp);
       c.write(sp, c.l);
       c.l = low;
@@ -406,14 +409,14 @@ template <int COM, bool kNormal>
         c.transfer(target, kCycles[COM]);
       } else if constexpr (kOp == Op::Ccc || kOp == Op::Call) {
         const int target = c.operand();
-        if (!c.in_ram(sp - 1) || !c.in_ram(sp - 2) || !c.in_program(target)) return false;
+        if (!c.in_ram2(sp - 2) || !c.in_program(target)) return false;
         c.push(static_cast<int>(c.base) + c.i + 3);
         c.transfer(target, kCycles[COM]);
       } else if constexpr (kOp == Op::Rcc || kOp == Op::Ret) {
-        if (!c.in_ram(sp) || !c.in_ram(sp + 1) || !c.in_program(c.peek(sp) | c.peek(sp + 1) << 8)) return false;
+        if (!c.in_ram2(sp) || !c.in_program(c.peek(sp) | c.peek(sp + 1) << 8)) return false;
         c.transfer(c.pop(), kCycles[COM]);
       } else {                                                   // RST
-        if (!c.in_ram(sp - 1) || !c.in_ram(sp - 2) || !c.in_program(COM & 0x38)) return false;
+        if (!c.in_ram2(sp - 2) || !c.in_program(COM & 0x38)) return false;
         c.push(static_cast<int>(c.base) + c.i + 1);
         c.transfer(COM & 0x38, kCycles[COM]);
       }
@@ -490,6 +493,15 @@ template <bool kStops, bool kNormal>
       FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)};
 #undef FAST_OP
 
+  // The decoded form this loop dispatches on: each line's handler.
+  static std::array<const void*, kLines + 2> handlers;
+  static unsigned handlers_of = ~0u;
+  if (handlers_of != g_decoded) {
+    for (int k = 0; k < kLines + 2; ++k) handlers[k] = kLabels[g_code[k]];
+    handlers_of = g_decoded;
+  }
+  const void* const* const handler = handlers.data();
+
   // Each instruction ends with its own countdown, stop test and dispatch.
 #define FAST_STOP_AND_DISPATCH()                                                 \
   do {                                                                           \
@@ -499,7 +511,7 @@ template <bool kStops, bool kNormal>
         goto done;                                                               \
       }                                                                          \
     }                                                                            \
-    goto *kLabels[c.code[c.i]];                                                  \
+    goto *handler[c.i];                                                          \
   } while (0)
 #define FAST_OP(h, l)                                       \
   op_##h##l:                                                \
@@ -507,7 +519,7 @@ template <bool kStops, bool kNormal>
   if (--budget == 0) goto poll;                             \
   FAST_STOP_AND_DISPATCH();
 
-  goto *kLabels[c.code[c.i]];
+  goto *handler[c.i];
   FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
   FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)
 #undef FAST_OP
@@ -556,6 +568,7 @@ done_countdown_set:
 }  // namespace
 
 void fast_decode(const number* numb, int imax) {
+  ++g_decoded;
   g_code.fill(0xFF);
   for (int k = 0; k <= imax && k < kLines; ++k) g_code[k] = static_cast<uint8_t>(numb[k].mcod & 0xFF);
 }
