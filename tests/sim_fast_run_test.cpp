@@ -215,6 +215,26 @@ std::vector<Case> workload_cases() {
       arithmetic.insert(arithmetic.end(), {0xF5, 0xE5});  // PUSH PSW, PUSH H
     }
   arithmetic.push_back(0x76);
+  // F3 during the run raises an interrupt while interrupts are enabled.
+  std::vector<int> interrupted(0x3B, 0x00);
+  const std::vector<int> counting = {0x31, 0x00, 0x81, 0xFB, 0x3C, 0xC3, 0x04, 0x01};  // LXI SP; EI; INR A; JMP
+  std::copy(counting.begin(), counting.end(), interrupted.begin());
+  const std::vector<int> handler = {0x04, 0xFB, 0xC9};  // 0138: INR B; EI; RET
+  std::copy(handler.begin(), handler.end(), interrupted.begin() + 0x38);
+  for (bool accel : {true, false}) {
+    Case c = run_case(accel ? "InterruptsAccelerated" : "InterruptsNormal", interrupted, "8000", "81ff", accel, {}, {});
+    c.script = [accel](HeadlessBackend& b) {
+      differential::start(b, "0100", "8000", "81ff");
+      if (accel) differential::accelerated(b);
+      b.ext(scan::F5);
+      for (long polls : {3L, 1L, 40L, 7L}) {
+        b.ext(scan::F3, polls);
+        b.type("0138", HeadlessBackend::kNeverVisible);  // the vector
+      }
+      differential::leave(b, 100);
+    };
+    cases.push_back(c);
+  }
   for (bool accel : {true, false})
     cases.push_back(run_case(accel ? "ArithmeticAccelerated" : "ArithmeticNormal", arithmetic, "8000", "8fff", accel,
                              {}, {}));
