@@ -947,11 +947,13 @@ struct BlockState {
   int cn1 = 0;     // comment texts in the buffer
   int mn1 = 0;     // labels in the buffer
   bool held = false;  // the buffer holds a block (copied or read)
+  bool marked = false;  // lines in..in+f are still the copied block, for a move
 };
 BlockState blk;
 
 const char* const kBlockTooLarge = " Блок больше буфеpа"_cp;
 const char* const kMoveIntoItself = " Нельзя внутpь блока"_cp;
+const char* const kNoMarkedBlock = " Блок не отмечен"_cp;
 
 // Alt+K: the marked lines into the block buffer. A block the buffer cannot
 // hold, or one marked upwards, is refused and the buffer keeps what it had.
@@ -970,7 +972,7 @@ Step copy_block() {
     capacity_message(kBlockTooLarge);
     return Step::MnemonicContinue;
   }
-  blk.ik = ed.i, blk.f = f, blk.cn1 = 0, blk.mn1 = 0, blk.held = true;
+  blk.ik = ed.i, blk.f = f, blk.cn1 = 0, blk.mn1 = 0, blk.held = blk.marked = true;
   for (int j = 0; j <= f; ++j) {
     const number& line = numb[blk.in + j];
     number2& b = numb2[j];
@@ -1009,6 +1011,7 @@ bool paste_block() {
     return false;
   }
   if (ed.i < blk.in) blk.in += z;
+  else if (ed.i <= blk.in + blk.f) blk.marked = false;  // the marked lines are split
   const int a = ed.i;
   ed.imax = insert_lines(numb, met, ed.imax, a, z, ed.mn, true, false);
   int m = 1, c = 0;
@@ -1045,6 +1048,7 @@ Step block_command(int n) {
   switch (n) {
     case K_ALT_N:
       blk.in = ed.i, blk.iy = ed.y;
+      blk.marked = false;
       return Step::MnemonicContinue;
     case K_ALT_K:
       return copy_block();
@@ -1061,6 +1065,7 @@ Step block_command(int n) {
       blk.f = ed.par[1], blk.cn1 = ed.par[2], blk.mn1 = ed.par[3];
       blk.ik = blk.f, blk.in = 0;
       blk.held = blk.f >= 0;
+      blk.marked = false;  // no lines of this program were marked
       break;
     }
     default:  // Alt+C, Alt+P
@@ -1071,6 +1076,12 @@ Step block_command(int n) {
     return Step::MnemonicContinue;
   }
   const int in = blk.in;
+  if (n == K_ALT_P && !blk.marked) {
+    // The marked lines were moved, or shifted by an edit, or are another
+    // program's: a move would delete lines that are not the block.
+    capacity_message(kNoMarkedBlock);
+    return Step::MnemonicContinue;
+  }
   if (n == K_ALT_P && ed.i > in && ed.i <= in + blk.f) {
     // Into its own block: the paste would land inside the lines it deletes.
     capacity_message(kMoveIntoItself);
@@ -1080,6 +1091,7 @@ Step block_command(int n) {
   if (!paste_block()) return Step::Mnemonic;
   if (n == K_ALT_P) {
     ed.imax = delete_lines(numb, met, ed.imax, blk.in, blk.f + 1, ed.mn, true, false);
+    blk.marked = false;
     const int top = std::clamp(blk.in - blk.iy + kListTop, 0, std::max(ed.imax, 0));
     ed.y = print1(numb, text, met, top, ed.imax, 1, dir, a_ozy, ed.par);
     ed.i = ed.par[0];
@@ -1117,6 +1129,7 @@ Step open_program(bool from_start) {
     return Step::NewLine;
   }
   forget_operands();
+  blk.marked = false;
   ed.imax = std::clamp(r, -1, maxi);
   ed.cn = std::clamp(ed.par[2], 0, kComments - 1);
   ed.mn = std::clamp(ed.par[3], 0, kLabels - 1);
@@ -1135,6 +1148,7 @@ Step open_program(bool from_start) {
 Step dispatch(int n, From from) {
   if (n == K_F7) return from == From::Mnemonic ? Step::End : no_action();
   if (n >= K_F2 && n <= K_F5) {
+    if ((n == K_F2 || n == K_F3) && ed.i <= blk.in + blk.f) blk.marked = false;  // lines may shift under it
     ed.imax = std::clamp(wr_rd(numb, text, met, ed.imax, ed.i, n, ed.y, ed.cn, ed.mn, 0), -1, maxi);
     show_listing();
     return back_on_line();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -683,6 +684,51 @@ TEST(Blocks, RefusalsChangeNothing) {
     expect_same(lines_at(0, 27), before);
     EXPECT_EQ(editor_state().imax, 25);
     EXPECT_FALSE(std::filesystem::exists("zzzz"));
+  }
+}
+
+// Mended: a move deletes the marked lines only while they still are the
+// block that was copied; otherwise Alt+P is refused and nothing changes.
+TEST(Blocks, AMoveNeedsTheCopiedBlockStillMarked) {
+  const auto mark_5_to_9 = [](Scenario& s) {
+    move(s, 22, 5);
+    alt(s, sc::AltN);
+    move(s, 5, 9);
+    alt(s, sc::AltK);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Scenario&)> before;  // the keys before the refused Alt+P
+  } cases[] = {
+      {"a second move", [&](Scenario& s) { mark_5_to_9(s), move(s, 9, 20), alt(s, sc::AltP); }},
+      {"a new first line", [&](Scenario& s) { mark_5_to_9(s), move(s, 9, 12), alt(s, sc::AltN), move(s, 12, 20); }},
+      {"an insert above it", [&](Scenario& s) { mark_5_to_9(s), move(s, 9, 3), s.f(2).type("2").enter().type("y"), move(s, 3, 20); }},
+      {"a block read", [&](Scenario& s) { mark_5_to_9(s), alt(s, sc::AltW), move(s, 9, 20), alt(s, sc::AltR); }},
+      {"another program opened", [&](Scenario& s) { mark_5_to_9(s), s.f(6).f(2).enter(), move(s, 22, 20); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<Saved> expected;
+    int expected_imax = 0;
+    {
+      Scenario s;
+      const Program p(0x0100, block_program());
+      open_at_start(s, p);
+      c.before(s);
+      s.run();
+      expected = lines_at(0, 40);
+      expected_imax = editor_state().imax;
+    }
+    Scenario s;
+    const Program p(0x0100, block_program());
+    open_at_start(s, p);
+    c.before(s);
+    alt(s, sc::AltP);
+    s.run();
+    expect_same(lines_at(0, 40), expected);
+    EXPECT_EQ(editor_state().imax, expected_imax);
+    EXPECT_EQ(s.text(editor_state().y, 59, 74), " Блок не отмечен");
   }
 }
 
