@@ -640,11 +640,15 @@ void print_listing(const number* numb, const comment* text, const met1* met, int
     print_box(dir);
   }
   console::Printer prn;
-  if (!prn.open()) {
+  // A failed open or write (a full disk, a file-size limit) ends the printout with a word.
+  const auto cannot_print = [] {
     window(kPrnLeft, kPrnTop, kPrnRight, kPrnBottom);
     gotoxy(3, 2);
     cputs(kCannotPrint);
     wait_key();
+  };
+  if (!prn.open()) {
+    cannot_print();
     return;
   }
   int stk = 0, z = 0, first = 0;
@@ -665,7 +669,10 @@ void print_listing(const number* numb, const comment* text, const met1* met, int
       cputs(kAskAuthor);
       cputs("\r\n");
       if (!read_title_line(second)) return;
-      prn.write(title_block(title, second));
+      if (!prn.write(title_block(title, second))) {
+        cannot_print();
+        return;
+      }
       nummax = 0xFFFF, z = stk - 3, first = 0;
       break;
     }
@@ -695,7 +702,10 @@ void print_listing(const number* numb, const comment* text, const met1* met, int
       wait_key();
     }
     const bool key = console::detail::kbhit_slow() != 0;  // every line, not throttled like kbhit
-    prn.write(listing_line(numb, text, met, j));
+    if (!prn.write(listing_line(numb, text, met, j))) {
+      cannot_print();
+      return;
+    }
     if (key && !pause_goes_on()) return;
     if (j == imax) {
       pause_goes_on();

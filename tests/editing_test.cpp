@@ -953,4 +953,17 @@ TEST(Printout, APrinterThatCannotBeWrittenIsAskedFor) {
   EXPECT_TRUE(s.run([&] { wr_rd(numb, ::text, met, p.imax, 0, K_F5, 10, p.cn, p.mn, 0); }));
 }
 
+// Mended: a write the file system refuses (a file-size limit here, a full
+// disk alike) ends the printout with its message; it does not go on silently.
+TEST(Printout, AFailedWriteEndsIt) {
+  TempDir dir;
+  Scenario s;
+  const Program p = print_program();
+  const filetest::FileSizeLimit limit(static_cast<long>(kTitle.size()) + 10);
+  keys_later(s, "\r10\rTest\rIvanov 2026\rx");
+  EXPECT_TRUE(s.run([&] { wr_rd(numb, ::text, met, p.imax, 0, K_F5, 10, p.cn, p.mn, 0); }));
+  EXPECT_EQ(s.text(11, 42, 57), "Не могу печатать");
+  EXPECT_EQ(printout(), kTitle + kLines[0].substr(0, 10));
+}
+
 }  // namespace
