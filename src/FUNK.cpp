@@ -183,7 +183,7 @@ int row_length(int row) { return row >= lmin1b && row <= lmax1b ? 2 : row >= lmi
 
 namespace {
 
-constexpr int kRowLow = 248;
+constexpr int kRowLow = 248, kRowHigh = 249;
 constexpr int kLightGrey = 126;  // bars and boxes of the commands: yellow on light grey
 constexpr int kBrownBox = 110;   // the assembly pass's messages: yellow on brown
 
@@ -286,6 +286,8 @@ void relocate(number* numb, int imax, unsigned change, int delta, bool shown) {
     progress.step();
     const int row = row_of(numb[j]);
     if (row < lminp || row > lmaxp || j + 2 > imax) continue;
+    // A jump whose operand lines were never typed or were deleted: the lines after it are others.
+    if (row_of(numb[j + 1]) != kRowLow || row_of(numb[j + 2]) != kRowHigh) continue;
     const int low = code_of(numb[j + 1]), high = code_of(numb[j + 2]);
     if (low == 0xFF || high == 0xFF) continue;
     const unsigned target = static_cast<unsigned>(high << 8 | low);
@@ -503,7 +505,7 @@ void fill_operands(number* numb, const comment* text, const met1* met, int imax,
     const std::string comm(text[c].comm, strnlen(text[c].comm, sizeof text[c].comm));
     const std::string name = comm.substr(0, std::min(comm.find(' '), std::size_t{8}));
     const int e = find_label(met, mn, name);
-    if (e < 0 || s + 1 > imax) {  // no label, or no high-byte line in the program
+    if (e < 0 || s + 1 > imax || row_of(numb[s + 1]) != kRowHigh) {  // no label, or no high-byte line after it
       paint(50, 6, 80, 7, kBrownBox);
       cprintf(kNoLabel, comm.c_str());
       gotoxy(16, 1);

@@ -167,6 +167,19 @@ TEST(InsertDelete, OperandsWithAnFFByteAreKept) {
   }
 }
 
+// Mended: a jump whose operand lines were never typed (or were deleted) has
+// other lines after it; their codes are not taken for a target and changed.
+TEST(InsertDelete, AJumpWithoutItsOperandLinesLeavesTheNextLinesAlone) {
+  for (int n : {K_F2, K_F3}) {
+    Scenario s;
+    const Program p(0x0100, std::vector<L>{{JMP, 0xC3}, {191, 0x76}, {191, 0x76}} + nops(3));
+    s.type("1\ry");
+    command(s, p, n, 3);
+    EXPECT_EQ(numb[1].mcod, 191 << 8 | 0x76);
+    EXPECT_EQ(numb[2].mcod, 191 << 8 | 0x76);
+  }
+}
+
 TEST(InsertDelete, SHLDJumpsAndCallsOnlyAreRelocated) {
   Scenario s;
   const Program p(0x0100, jump(LXI_HL, 0x0110) + jump(226, 0x0110) + jump(JNZ, 0x0110) + jump(CALL, 0x0110) +
@@ -446,13 +459,21 @@ TEST(AssemblyPass, ANameNoLabelCarriesStopsIt) {
 }
 
 TEST(AssemblyPass, ALowByteLineWithoutItsHighByteIsReported) {
+  {
+    Scenario s;
+    Program p(0x0100, nops(1, "START") + jump(JMP, 0xFFFF, nullptr, "START"));
+    p.imax = 2;  // the program ends on the low-byte line
+    assemble(s, p);
+    EXPECT_NE(s.text(6, 50, 80).find("нет. Адpес 0102"), std::string::npos);
+    EXPECT_EQ(code(2), 0xFF);
+    EXPECT_EQ(numb[3].mcod, HIGH << 8 | 0xFF);
+  }
+  // Its high-byte line deleted: the HLT after it is not written over.
   Scenario s;
-  Program p(0x0100, nops(1, "START") + jump(JMP, 0xFFFF, nullptr, "START"));
-  p.imax = 2;  // the program ends on the low-byte line
+  const Program p(0x0100, std::vector<L>{{NOP, 0, "START"}, {JMP, 0xC3}, {LOW, 0xFF, nullptr, "START"}, {191, 0x76}});
   assemble(s, p);
   EXPECT_NE(s.text(6, 50, 80).find("нет. Адpес 0102"), std::string::npos);
-  EXPECT_EQ(code(2), 0xFF);
-  EXPECT_EQ(numb[3].mcod, HIGH << 8 | 0xFF);
+  EXPECT_EQ(numb[3].mcod, 191 << 8 | 0x76);
 }
 
 // ---- block commands ----
