@@ -503,6 +503,14 @@ void move(Scenario& s, int from, int to) {
   for (; from < to; ++from) s.ext(sc::Down);
 }
 void alt(Scenario& s, int scan) { s.ext(scan); }
+// From line 22, where the opened program leaves the cursor: Alt+N on line
+// first, Alt+K on line last.
+void mark(Scenario& s, int first, int last) {
+  move(s, 22, first);
+  alt(s, sc::AltN);
+  move(s, first, last);
+  alt(s, sc::AltK);
+}
 
 struct Saved {
   uint16_t mcod;
@@ -539,10 +547,7 @@ TEST(Blocks, CopyAndMoveLines5To9ToLine20) {
     const auto block = lines_at(5, 5);
     const auto tail = lines_at(20, 6);
     open_at_start(s, p);
-    move(s, 22, 5);
-    alt(s, sc::AltN);
-    move(s, 5, 9);
-    alt(s, sc::AltK);
+    mark(s, 5, 9);
     move(s, 9, 20);
     alt(s, moving ? sc::AltP : sc::AltC);
     s.run();
@@ -588,10 +593,7 @@ TEST(Blocks, MoveWithTheCursorBeforeTheBlock) {
   const auto block = lines_at(20, 5);
   const auto between = lines_at(5, 15);
   open_at_start(s, p);
-  move(s, 22, 20);
-  alt(s, sc::AltN);
-  move(s, 20, 24);
-  alt(s, sc::AltK);
+  mark(s, 20, 24);
   move(s, 24, 5);
   alt(s, sc::AltP);
   s.run();
@@ -609,10 +611,7 @@ TEST(Blocks, MoveIntoItsOwnBlockIsRefused) {
   Scenario s;
   const Program p(0x0100, block_program());
   open_at_start(s, p);
-  move(s, 22, 5);
-  alt(s, sc::AltN);
-  move(s, 5, 9);
-  alt(s, sc::AltK);
+  mark(s, 5, 9);
   move(s, 9, 7);
   alt(s, sc::AltP);
   const auto before = lines_at(0, 27);
@@ -629,9 +628,7 @@ TEST(Blocks, ACopiedLabelIsReportedByTheAssemblyPass) {
   Scenario s;
   const Program p(0x0100, block_program());
   open_at_start(s, p);
-  move(s, 22, 5);
-  alt(s, sc::AltN);
-  alt(s, sc::AltK);  // a block of one line: pasted without a question
+  mark(s, 5, 5);  // a block of one line: pasted without a question
   move(s, 5, 12);
   alt(s, sc::AltC);
   s.f(4);
@@ -648,10 +645,7 @@ TEST(Blocks, WrittenThenReadIntoANewProgram) {
     Scenario s;
     const Program p(0x0100, block_program());
     open_at_start(s, p);
-    move(s, 22, 5);
-    alt(s, sc::AltN);
-    move(s, 5, 9);
-    alt(s, sc::AltK);
+    mark(s, 5, 9);
     alt(s, sc::AltW);
     s.run();
     EXPECT_EQ(filetest::read_file("zzzz").size(), 18u + 5 * 8 + 3 * 26 + 2 * 9);
@@ -711,12 +705,7 @@ TEST(Blocks, RefusalsChangeNothing) {
 // Mended: a move deletes the marked lines only while they still are the
 // block that was copied; otherwise Alt+P is refused and nothing changes.
 TEST(Blocks, AMoveNeedsTheCopiedBlockStillMarked) {
-  const auto mark_5_to_9 = [](Scenario& s) {
-    move(s, 22, 5);
-    alt(s, sc::AltN);
-    move(s, 5, 9);
-    alt(s, sc::AltK);
-  };
+  const auto mark_5_to_9 = [](Scenario& s) { mark(s, 5, 9); };
   struct Case {
     const char* name;
     std::function<void(Scenario&)> before;  // the keys before the refused Alt+P
