@@ -1245,7 +1245,7 @@ Run::Next Run::interrupt() {
   _setcursortype(_NOCURSOR);
   const int vector = ending == K_DONE ? read_t(0, 4, 71, 11) : -1;  // a blank cell reads -1
   if (vector < 0) {
-    fill(45, 66, 11, kBlack);
+    fill(45, 80, 11, kBlack);  // the whole prompt and the digits typed
     put_text(45, 11, kBlack, "Непонятная команда."_cp);
     wait_key_kept();
     area.restore();
@@ -1256,6 +1256,7 @@ Run::Next Run::interrupt() {
   textattr(kBlue);
   // A HLT has halted the 8080 (the line is never left), so the interrupt
   // resumes after it, as the wait for an interrupt with EI and HLT needs.
+  const int i_from = i_, y_from = y_;
   const int here = numb_[i_].number;
   const int back = (numb_[i_].mcod & 0xFF) == 0x76 ? (here + 1) & 0xFFFF : here;
   m_.SP = (m_.SP - 1) & 0xFFFF;
@@ -1264,7 +1265,13 @@ Run::Next Run::interrupt() {
   write(m_.SP, back & 0xFF);
   par_[4] = m_.SP;
   m_.inta = 1;
-  if (transfer(vector, 17) < 0) return left_program();
+  if (transfer(vector, 17) < 0) {
+    // As after a jump out of the program: the interrupted line stays highlighted.
+    pinned_ = true;
+    pin_line_ = i_from;
+    pin_row_ = y_from;
+    return left_program();
+  }
   draw_listing_from_current();  // the vector's line at row 2, in either display
   return Next::Top;
 }

@@ -217,7 +217,8 @@ TEST(Interrupt, BadVectorOrEscChangesNothing) {
       EXPECT_EQ(m.inta, 1);
       if (!closed) {
         EXPECT_FALSE(r.returned);
-        EXPECT_EQ(s.text(11, 45, 66), "Непонятная команда.   ");
+        // Nothing of the prompt or the digits typed is left beside it.
+        EXPECT_EQ(s.text(11, 45, 80), "Непонятная команда.                 ");
         continue;
       }
       ASSERT_TRUE(r.returned);
@@ -241,16 +242,28 @@ TEST(Interrupt, VectorOutsideTheProgramEndsTheRun) {
   const Case cases[] = {{"0700", 1}, {"0900", 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vector);
-    Scenario s;
-    const int imax = load_loop(0xFB);
-    start(s).f(2).f(3).type(c.vector);
-    for (int k = 0; k < c.keys; ++k) s.f(4);
-    s.type("x");  // the answer to the end-of-program question
-    Outcome r = simulate(s, imax);
-    ASSERT_TRUE(r.returned);
-    EXPECT_EQ(r.result, imax);
-    EXPECT_EQ(sim_state().cycles, 10u + 17);
-    EXPECT_EQ(pushed(sim_state()), 0x0803);
+    for (bool answered : {false, true}) {
+      Scenario s;
+      const int imax = load_loop(0xFB);
+      start(s).f(2).f(3).type(c.vector);
+      for (int k = 0; k < c.keys; ++k) s.f(4);
+      if (answered) s.type("x");  // the answer to the end-of-program question
+      Outcome r = simulate(s, imax);
+      if (!answered) {
+        // At the question the interrupted line (0803, row 5) stays
+        // highlighted, as after a jump out of the program; row 2 keeps its line.
+        EXPECT_FALSE(r.returned);
+        EXPECT_EQ(s.text(5, 10, 21), "0803    fb  ");
+        EXPECT_EQ(s.attr(10, 5), undir);
+        EXPECT_EQ(s.text(2, 10, 21), "0800    31  ");
+        EXPECT_NE(s.attr(10, 2), undir);
+        continue;
+      }
+      ASSERT_TRUE(r.returned);
+      EXPECT_EQ(r.result, imax);
+      EXPECT_EQ(sim_state().cycles, 10u + 17);
+      EXPECT_EQ(pushed(sim_state()), 0x0803);
+    }
   }
 }
 
