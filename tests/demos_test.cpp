@@ -175,6 +175,18 @@ TEST(DemoInterrupt, HandlerRunsOnceAndTheLoopResumesWhereItWasInterrupted) {
   EXPECT_EQ(resumed_at, stopped_at);
 }
 
+// The interrupt demonstration's own lines (a file's leading remarks are not
+// kept) tell the student what to do: F5, then F3 and the vector 0008.
+TEST(DemoFiles, InterruptDemoSaysItsKeysOnItsLines) {
+  progfile::Image image;
+  ASSERT_EQ(progfile::parse(read_file(beside_tests("JDPRERYV")), progfile::kProgramLimits, image),
+            progfile::Fault::none);
+  std::string shown;
+  for (int s = 0; s <= image.imax; ++s)
+    if (image.lines[s].ncomment != 0) shown += std::string(image.comments[image.lines[s].ncomment].comm) + '\n';
+  for (const char* key : {"F5", "F3", "0008"}) EXPECT_NE(shown.find(key), std::string::npos) << key;
+}
+
 // Every label-named operand of a jump or call carries the label's address.
 TEST(DemoFiles, JumpOperandsAreResolved) {
   int resolved = 0;
