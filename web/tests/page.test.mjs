@@ -50,6 +50,14 @@ function recordTones() {
   };
 }
 
+// The cursor as drawn: its cell and the share of the cell's height it fills.
+const cursor = () => page.evaluate(() => {
+  const c = document.getElementById('cursor'), cell = document.querySelector('#screen span');
+  if (getComputedStyle(c).display === 'none') return null;
+  const w = cell.offsetWidth, h = cell.offsetHeight;
+  return { x: Math.round(c.offsetLeft / w) + 1, y: Math.floor(c.offsetTop / h) + 1, fill: c.offsetHeight / h };
+});
+
 const trimmed = async (from, to) => (await screen.rows()).slice(from - 1, to).map((r) => r.trimEnd());
 
 test('start screen: header and key line in yellow on black', { timeout: TIMEOUT }, async () => {
@@ -105,6 +113,9 @@ test('editor: a program with operands, a Cyrillic comment and a label', { timeou
   assert.deepEqual(await trimmed(2, 6), listing);
   const cell = await screen.cell(10, 2);
   assert.deepEqual([cell.ch, cell.fg, cell.bg], ['0', YELLOW, BLUE]);
+  // The editor's cursor: an underline, two lines of sixteen.
+  const shape = await cursor();
+  assert.ok(shape && shape.fill > 0.1 && shape.fill < 0.2, JSON.stringify(shape));
 });
 
 test('simulator: the questions, F2 steps with the registers and T, F5 to HLT', { timeout: TIMEOUT }, async () => {
@@ -137,6 +148,8 @@ test('F6 save, a reload, F2 at the start screen opens the same listing', { timeo
   await screen.waitFor('Меню редактора');
   await screen.press('F1');
   await screen.waitFor('Введите имя файла');
+  const shape = await cursor();  // the file name dialog's block cursor
+  assert.ok(shape && shape.fill > 0.95, JSON.stringify(shape));
   await screen.type('WEB');
   await screen.press('Enter');
   await screen.waitFor('Записано пpогpамма 5 байт');
@@ -267,4 +280,39 @@ test('a printout lands in PRN.TXT in the stored folder', { timeout: TIMEOUT }, a
   const text = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('/files/PRN.TXT')));
   assert.match(text, /PRINTED/);
   assert.match(text, /0800 {4}76 {3}HLT\r\n/);
+});
+
+test('a warning blinks: a write outside the RAM', { timeout: TIMEOUT }, async () => {
+  await page.reload();
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  await screen.press('F1');
+  await screen.waitFor('Введите', { row: 2 });
+  await screen.type('0800');
+  await screen.press('Enter');
+  await screen.type('sta');
+  await screen.press('Enter');
+  await screen.waitFor('Мл.байт:');
+  await screen.type('0010');  // STA 1000, outside the RAM 2000-20FF
+  await screen.waitFor('0803');
+  await screen.press('F8', 'Space');
+  await screen.waitFor('начальный адpес');
+  await screen.type('0800');
+  await screen.waitFor('начальный адpес ОЗУ');
+  await screen.type('2000');
+  await screen.waitFor('конечный адpес ОЗУ');
+  await screen.type('20ff');
+  await screen.waitFor('Pегистp пpизнаков');
+  await screen.press('F2');
+  const text = 'Адpес 1000 за гpаницей ОЗУ';
+  const rows = await screen.waitFor(text);
+  const y = rows.findIndex((r) => r.includes(text)) + 1;
+  const x = rows[y - 1].indexOf(text) + 1;
+  const seen = new Set();
+  for (let k = 0; k < 14 && seen.size < 2; k++) {
+    const cell = await screen.cell(x, y);
+    assert.deepEqual([cell.ch, cell.bg], ['А', BLACK]);
+    seen.add(cell.fg);
+    await page.waitForTimeout(70);
+  }
+  assert.deepEqual([...seen].sort(), ['rgb(255, 255, 255)', 'rgba(0, 0, 0, 0)']);
 });
