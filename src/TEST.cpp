@@ -603,7 +603,8 @@ Step operand_line() {
     row = kRowLow;
     low_byte_line = ed.i;
   } else if (ed.i == low_byte_line) {
-    row = kRowLow;  // back on the low-byte line: the high byte is no longer due
+    row = kRowLow;  // back on the low-byte line: the high byte is still due after it
+    ++ed.nbn;
   } else {
     row = kRowHigh;
   }
@@ -612,6 +613,10 @@ Step operand_line() {
   if (--ed.nbn <= 0) ed.nb = ed.nbn = ed.l = 0;
   return Step::Byte;
 }
+
+// The new line is an operand line whose byte is not confirmed yet: its
+// caption is no mnemonic to edit, so the cursor goes back to its byte field.
+bool entering_operand() { return ed.i == ed.imax + 1 && operand_row(row_of(ed.i)); }
 
 // ---- the mnemonic field ----
 
@@ -1192,7 +1197,11 @@ Step dispatch(int n, From from) {
 Step step(Step s) {
   switch (s) {
     case Step::NewLine: return enter_line();
-    case Step::Mnemonic: return ed.nbn > 0 ? operand_line() : mnemonic_field(true);
+    case Step::Mnemonic:
+      if (ed.nbn > 0) return operand_line();
+      if (!entering_operand()) return mnemonic_field(true);
+      clear_cells(kByteLeft, kByteRight, ed.y, dir);  // nothing typed there yet
+      return byte_field(true);
     case Step::MnemonicContinue: return mnemonic_field(false);
     case Step::Byte: return byte_field(true);
     case Step::ByteContinue: return byte_field(false);

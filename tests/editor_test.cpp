@@ -311,23 +311,38 @@ TEST(Editor, RightLeavesTheByteFieldWithoutStoring) {
   EXPECT_EQ(ed().i, 0);
 }
 
-// Coming back to a low-byte line from its own byte field captions it again
-// and drops the high byte.
-TEST(Editor, BackOnTheLowByteLine) {
-  Scenario s;
-  start(s).type("jmp").enter().ext(sc::Right).ext(sc::Right);
-  s.run();
-  EXPECT_EQ(ed().i, 1);
-  EXPECT_EQ(row(1), 248);
-  EXPECT_EQ(ed().nbn, 0);
-  EXPECT_EQ(s.attr(18, 3), 126);
-
-  Scenario t;
-  start(t).type("jmp").enter().ext(sc::Right).ext(sc::Right).type("34");
-  t.run();
-  EXPECT_EQ(code(1), 0x34);
-  EXPECT_EQ(ed().i, 2);
-  EXPECT_EQ(field(t, 4), "");  // no "  Ст.байт" line follows
+// An operand line being entered stays so until its byte is confirmed:
+// leaving its byte field (Right past the end, Up, the label field) brings
+// the cursor back to that byte field, and a low-byte line keeps its
+// high-byte line due.
+TEST(Editor, BackOnAnOperandLineBeingEntered) {
+  struct Case {
+    const char* name;
+    const char* mnemonic;
+    std::function<void(Scenario&)> keys;  // in the operand line's byte field
+    int row;                              // of the operand line afterwards
+    const char* next;                     // the caption of the line after it
+    const char* label = "";
+  } cases[] = {
+      {"Right past the end, low byte", "jmp", [](Scenario& s) { s.ext(sc::Right).ext(sc::Right); }, 248, "  Ст.байт"},
+      {"Up, low byte", "jmp", [](Scenario& s) { s.ext(sc::Up); }, 248, "  Ст.байт"},
+      {"a label, low byte", "jmp", [](Scenario& s) { s.ext(sc::Left).type("lab").enter(); }, 248, "  Ст.байт", "lab"},
+      {"Right past the end, data", "mvi a", [](Scenario& s) { s.ext(sc::Right).ext(sc::Right); }, 246, ""},
+      {"a label and Esc, data", "mvi a", [](Scenario& s) { s.ext(sc::Left).type("v").esc(); }, 246, "", "v"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    start(s).type(c.mnemonic).enter();
+    c.keys(s);
+    s.type("34");
+    s.run();
+    EXPECT_EQ(row(1), c.row);
+    EXPECT_EQ(code(1), 0x34);
+    EXPECT_EQ(s.text(3, 1, 8), std::string(c.label) + std::string(8 - std::strlen(c.label), ' '));
+    EXPECT_EQ(ed().i, 2);
+    EXPECT_EQ(field(s, 4), c.next);
+  }
 }
 
 // ---- comments ----
