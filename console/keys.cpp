@@ -158,6 +158,9 @@ int utf8_key(std::string_view bytes) {
   std::size_t pos = 0;
   const char32_t u = decode_utf8(bytes, pos);
   if (u < 0x80 || pos != bytes.size()) return -1;  // malformed or overlong
+  // xterm's Meta sets the eighth bit by default (Alt+n arrives as U+00EE);
+  // no letter of code page 866 lies there.
+  if (u >= 0xC0 && u < 0x100) return alt_of(u - 0x80);
   return unicode_to_cp866(u);
 }
 

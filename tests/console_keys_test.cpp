@@ -107,6 +107,12 @@ TEST(KeyDecoder, TerminalSequencesGiveDosKeys) {
       {"Alt+O alone", "\x1bO", ext(scan::AltO)},
       {"Alt+р (H key)", "\x1b\xd1\x80", ext(scan::AltH)},
       {"Alt+Т (N key)", "\x1b\xd0\xa2", ext(scan::AltN)},
+      // xterm's default Meta: the letter with its eighth bit set, as UTF-8
+      {"xterm Meta+n", "î", ext(scan::AltN)},
+      {"xterm Meta+N", "Î", ext(scan::AltN)},
+      {"xterm Meta+k", "ë", ext(scan::AltK)},
+      {"xterm Meta+a", "á", ext(scan::AltA)},
+      {"xterm Meta+z", "ú", ext(scan::AltZ)},
       // ordinary keys
       {"Esc", "\x1b", {27}},
       {"Esc Esc", "\x1b\x1b", {27, 27}},
@@ -143,6 +149,8 @@ TEST(KeyDecoder, UnknownAndMalformedInputIsDropped) {
       {"not in cp866", "€", {}},
       {"Alt+digit", "\x1b" "1", {}},
       {"Alt+€", "\x1b€", {}},
+      {"xterm Meta+digit", "±", {}},
+      {"xterm Meta+[", "Û", {}},
       {"garbage around keys", "\x1b[99z" "a" "\xff" "\x1b[A", {'a', 0, scan::Up}},
   };
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.dos) << c.what;
