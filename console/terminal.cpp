@@ -21,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend.h"
@@ -269,9 +270,20 @@ class TerminalBackend : public Backend {
     curs_set(0);
     cursor_shown_ = -1;
     const std::wstring size = std::to_wstring(COLS) + L" x " + std::to_wstring(LINES);
-    const std::wstring lines[] = {L"Нужно окно не меньше 80 x 25, сейчас " + size,
-                                  L"terminal must be at least 80 x 25, it is " + size};
-    for (int k = 0; k < 2; ++k) mvaddnwstr(std::max(0, LINES / 2 - 1 + k), 0, lines[k].c_str(), COLS);
+    const std::pair<std::wstring, std::wstring> messages[] = {{L"Нужно окно не меньше 80 x 25,", L"сейчас " + size},
+                                                               {L"terminal must be at least 80 x 25,", L"it is " + size}};
+    // A narrow terminal gets the size on a row of its own, so that it is seen.
+    std::vector<std::wstring> lines;
+    for (const auto& [need, now] : messages) {
+      if (static_cast<int>(need.size() + 1 + now.size()) <= COLS) {
+        lines.push_back(need + L' ' + now);
+      } else {
+        lines.push_back(need);
+        lines.push_back(now);
+      }
+    }
+    const int top = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
+    for (std::size_t k = 0; k < lines.size(); ++k) mvaddnwstr(top + static_cast<int>(k), 0, lines[k].c_str(), COLS);
     refresh();
   }
 

@@ -1,6 +1,6 @@
 # The terminal backend in a real terminal: colours, the too-small message with
-# the current size and redraw on resize, and the terminal given back intact
-# after SIGTERM.
+# the current size (on a row of its own where the terminal is narrow) and
+# redraw on resize, and the terminal given back intact after SIGTERM.
 set -u
 BUILD="$1"
 . "$(dirname "$0")/lib.bash"
@@ -22,6 +22,10 @@ case "$header" in *"38;5;227m"*"48;5;16m"*|*"48;5;16m"*"38;5;227m"*) ;; *) e2e_f
 tmux resize-window -t "$E2E_SESSION" -x 60 -y 20
 e2e_wait_for "сейчас 60 x 20"
 e2e_wait_for "it is 60 x 20"
+# Too narrow for a whole line: the size goes on a row of its own.
+tmux resize-window -t "$E2E_SESSION" -x 30 -y 12
+e2e_wait_for "сейчас 30 x 12"
+e2e_wait_for "it is 30 x 12"
 tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
 e2e_wait_for "F1-пpогpаммиpование"
 e2e_expect_row 1 "метка  адpес"
