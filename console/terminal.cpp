@@ -119,11 +119,26 @@ class Palette {
 
 // ---- signals and restoring -------------------------------------------------------
 
+// A terminfo string without its padding ($<5>), which only tputs can honour.
+std::string without_padding(std::string_view cap) {
+  std::string s;
+  for (std::size_t i = 0; i < cap.size(); ++i) {
+    const std::size_t end = cap.find('>', i);
+    if (cap.compare(i, 2, "$<") == 0 && end != std::string_view::npos) {
+      i = end;
+    } else {
+      s += cap[i];
+    }
+  }
+  return s;
+}
+
 volatile std::sig_atomic_t g_screen_active = 0;
 int g_resize_pipe[2] = {-1, -1};
 // Written after the screen is closed, also from a signal handler, so kept
-// in fixed buffers: the cursor shape's reset (stdout) and the note (stderr).
-std::array<char, 64> g_cursor_reset{};
+// in fixed buffers: the screen's clearing and the cursor shape's reset
+// (stdout), and the note (stderr).
+std::array<char, 64> g_reset_sequence{};
 std::array<char, 512> g_exit_note{};
 
 void write_all(int fd, std::string_view text) {
@@ -146,7 +161,7 @@ void restore_terminal() {
   g_screen_active = 0;
   curs_set(1);
   endwin();
-  write_all(STDOUT_FILENO, g_cursor_reset.data());
+  write_all(STDOUT_FILENO, g_reset_sequence.data());
   write_all(STDERR_FILENO, g_exit_note.data());
 }
 
@@ -413,7 +428,12 @@ class TerminalGuard {
     palette_.setup();
     cursor_style_ = term::cursor_style(choice.open, tigetstr("Ss"), tigetstr("Se"), std::getenv("TMUX") != nullptr,
                                        std::getenv("VTE_VERSION") != nullptr);
-    keep(g_cursor_reset, cursor_style_.reset);
+    // Without an alternate screen the program's last screen would stay
+    // under the shell's prompt.
+    const char* clear = tigetstr("clear");
+    const bool own_screen = has_capability(tigetstr("smcup"));
+    keep(g_reset_sequence, (own_screen || !has_capability(clear) ? std::string() : without_padding(clear)) +
+                               cursor_style_.reset);
   }
   ~TerminalGuard() {
     restore_terminal();

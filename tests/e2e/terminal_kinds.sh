@@ -1,6 +1,7 @@
 # TERM values the program cannot use as they are: no terminal at all, a TERM
 # without cursor addressing, and a TERM this system has no entry for (run as
-# xterm-256color, said once on stderr after the end).
+# xterm-256color, said once on stderr after the end); and what the program
+# leaves on a terminal without an alternate screen.
 set -u
 BUILD="$1"
 . "$(dirname "$0")/lib.bash"
@@ -29,4 +30,13 @@ program_pid=$(pgrep -P "$shell_pid" -x trainer8080)
 kill -TERM "$program_pid"
 e2e_wait_for "E2E_EXITED"
 [ "$(e2e_screen | grep -c 'TERM=no-such-terminal-here is not in')" -eq 1 ] || e2e_fail "fallback not said once"
+# Terminals without an alternate screen: F7 leaves a clean screen, not the
+# program's last one under the shell's prompt.
+for kind in linux vt100; do
+  run_as "$kind"
+  e2e_wait_for "F1-пpогpаммиpование"
+  e2e_keys F7
+  e2e_wait_for "E2E_EXITED 0"
+  e2e_screen | grep -qF "пpогpамм" && e2e_fail "TERM=$kind: the program's screen was left behind"
+done
 echo "terminal_kinds: ok"
