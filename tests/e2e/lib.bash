@@ -44,6 +44,15 @@ e2e_keys() { tmux send-keys -t "$E2E_SESSION" "$@"; sleep 0.15; }
 e2e_type() { tmux send-keys -t "$E2E_SESSION" -l "$1"; sleep 0.15; }
 
 e2e_screen() { tmux capture-pane -t "$E2E_SESSION" -p; }
+
+# e2e_signal SIG: sends SIG (TERM, HUP, ...) to the program in the pane.
+e2e_signal() {
+  local shell_pid program_pid
+  shell_pid=$(tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
+  program_pid=$(pgrep -P "$shell_pid" -x trainer8080)
+  [ -n "$program_pid" ] || e2e_fail "program not found"
+  kill "-$1" "$program_pid"
+}
 # e2e_row N: screen row N (1-based) as the terminal shows it.
 e2e_row() { e2e_screen | sed -n "${1}p"; }
 

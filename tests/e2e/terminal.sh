@@ -30,10 +30,7 @@ tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
 e2e_wait_for "F1-пpогpаммиpование"
 e2e_expect_row 1 "метка  адpес"
 
-shell_pid=$(tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
-program_pid=$(pgrep -P "$shell_pid" -x trainer8080)
-[ -n "$program_pid" ] || e2e_fail "program not found"
-kill -TERM "$program_pid"
+e2e_signal TERM
 e2e_wait_for "E2E_EXITED"
 e2e_screen | grep -qxF "E2E_EXITED 143" || e2e_fail "no exit by SIGTERM"
 e2e_wait_for "icanon"

@@ -24,10 +24,7 @@ e2e_screen | grep -qF "TERM=dumb cannot place the cursor" || e2e_fail "dumb not 
 
 run_as no-such-terminal-here
 e2e_wait_for "F1-пpогpаммиpование"
-shell_pid=$(tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
-program_pid=$(pgrep -P "$shell_pid" -x trainer8080)
-[ -n "$program_pid" ] || e2e_fail "program not found"
-kill -TERM "$program_pid"
+e2e_signal TERM
 e2e_wait_for "E2E_EXITED"
 [ "$(e2e_screen | grep -c 'TERM=no-such-terminal-here is not in')" -eq 1 ] || e2e_fail "fallback not said once"
 # Terminals without an alternate screen: F7 leaves a clean screen, not the
