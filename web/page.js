@@ -186,7 +186,7 @@
       var exists = FS.analyzePath(path).exists;
       if (exists && !window.confirm('Файл ' + name + ' уже есть. Заменить?')) return;
       FS.writeFile(path, new Uint8Array(data));
-      window.Module.saveFiles();
+      window.Module.saveFiles(path);
       say('Файл ' + name + ' загружен; откройте его клавишей F2 на начальном экране.');
     }, function () {
       say('Файл «' + file.name + '» не прочитан.');

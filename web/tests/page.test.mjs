@@ -272,9 +272,12 @@ test('a printout lands in PRN.TXT in the stored folder', { timeout: TIMEOUT }, a
   await screen.waitFor('Введите фамилию и дату');
   await screen.type('Ivanov');
   await screen.press('Enter');
-  const listed = () => [...document.querySelectorAll('#files option')].some((o) => o.value === 'PRN.TXT');
-  await page.waitForFunction(listed);
+  await screen.waitFor('Остановка и пpодолжение');
+  await screen.press('Space', 'Space');  // the pause after the last line, then going on ends it
+  await page.waitForFunction(() => window.Module.FS.analyzePath('/files/PRN.TXT').exists &&
+    new TextDecoder().decode(window.Module.FS.readFile('/files/PRN.TXT')).includes('HLT') && window.Module.filesSaved());
   await page.reload();
+  const listed = () => [...document.querySelectorAll('#files option')].some((o) => o.value === 'PRN.TXT');
   await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
   await page.waitForFunction(listed);
   const text = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('/files/PRN.TXT')));

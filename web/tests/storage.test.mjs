@@ -60,3 +60,51 @@ for (const [name, block] of Object.entries(blockers)) {
     }
   });
 }
+
+// Saves a one-line program under name through the editor's menu.
+async function saveProgram(screen, name) {
+  await screen.press('F1');
+  await screen.waitFor('Введите', { row: 2 });
+  await screen.type('0800');
+  await screen.press('Enter');
+  await screen.type('hlt');
+  await screen.press('Enter');
+  await screen.waitFor('0801');
+  await screen.press('F6');
+  await screen.waitFor('Меню редактора');
+  await screen.press('F1');
+  await screen.waitFor('Введите имя файла');
+  await screen.type(name);
+  await screen.press('Enter');
+  await screen.waitFor('Записано');
+  await screen.press('Space');
+}
+
+const listed = (page, name) => page.waitForFunction(
+  (n) => [...document.querySelectorAll('#files option')].some((o) => o.value === n), name);
+
+test('two tabs saving into the same storage keep each other\'s files', { timeout: TIMEOUT }, async () => {
+  assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
+  const server = await serve();
+  const browser = await launch();
+  try {
+    const [first, second] = [await browser.context.newPage(), await browser.context.newPage()];
+    for (const page of [first, second]) {
+      await page.goto(server.url);
+      await new Screen(page).waitFor('F1-пpогpаммиpование', { row: 25 });
+    }
+    await first.bringToFront();
+    await saveProgram(new Screen(first), 'ONE');
+    await listed(first, 'ZJONE');
+    await second.bringToFront();
+    await saveProgram(new Screen(second), 'TWO');
+    await listed(second, 'ZJTWO');
+    await first.reload();
+    await new Screen(first).waitFor('F1-пpогpаммиpование', { row: 25 });
+    await listed(first, 'ZJONE');
+    await listed(first, 'ZJTWO');
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
