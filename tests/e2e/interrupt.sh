@@ -28,16 +28,7 @@ e2e_type "HLT"
 e2e_keys Enter
 e2e_wait_for "0808"
 
-e2e_keys F8
-sleep 0.5
-e2e_keys Space
-e2e_wait_for "начальный адpес"
-e2e_type "0800"
-e2e_wait_for "начальный адpес ОЗУ"
-e2e_type "2000"
-e2e_wait_for "конечный адpес ОЗУ"
-e2e_type "20ff"
-e2e_wait_for "Pегистp пpизнаков"
+e2e_simulate 0800 2000 20ff
 
 # Stop address 0805 (the ACI), then the automatic run stops before it.
 e2e_keys F6

@@ -38,6 +38,21 @@ e2e_new_program() {
   e2e_wait_for "$2"
 }
 
+# e2e_simulate START FIRST LAST: F8 in the editor, the simulator's key page
+# closed, the start address and the RAM range; waits for the simulator screen.
+e2e_simulate() {
+  e2e_keys F8
+  sleep 0.5
+  e2e_keys Space
+  e2e_wait_for "начальный адpес"
+  e2e_type "$1"
+  e2e_wait_for "начальный адpес ОЗУ"
+  e2e_type "$2"
+  e2e_wait_for "конечный адpес ОЗУ"
+  e2e_type "$3"
+  e2e_wait_for "Pегистp пpизнаков"
+}
+
 # e2e_keys KEY...: tmux send-keys names (F1, Enter, Escape, Up, ...) or text.
 e2e_keys() { tmux send-keys -t "$E2E_SESSION" "$@"; sleep 0.15; }
 # e2e_type TEXT: literal text, UTF-8 included.

@@ -20,16 +20,7 @@ e2e_type "HLT"
 e2e_keys Enter
 e2e_wait_for "0805"
 
-e2e_keys F8
-sleep 0.5
-e2e_keys Space   # closes the introductory page
-e2e_wait_for "начальный адpес"
-e2e_type "0800"
-e2e_wait_for "начальный адpес ОЗУ"
-e2e_type "2000"
-e2e_wait_for "конечный адpес ОЗУ"
-e2e_type "20ff"
-e2e_wait_for "Pегистp пpизнаков"
+e2e_simulate 0800 2000 20ff
 e2e_expect_row 1 "T=0.000000"
 e2e_expect_row 25 "F2 шаг"
 
