@@ -720,7 +720,7 @@ Step byte_field(bool fresh) {
       return Step::Mnemonic;
     case K_UP:
     case K_DOWN:
-      byte_field_normal(ed.num2);
+      byte_field_normal(stored_code());  // a refused code typed there is not kept
       return ed.l != kRowDan ? Step::Mnemonic : navigate(n);
     case K_LEFT: {
       int v = read_t(0, 2, kByteLeft, ed.y);

@@ -252,6 +252,20 @@ TEST(Editor, ACodeNoInstructionHasIsRefused) {
   EXPECT_EQ(field(t, 2), "CMA");
   EXPECT_EQ(rtrim(t.text(2, 57, 80)), "");
   EXPECT_EQ(ed().i, 1);
+
+  // Up or Down then leaves the field showing what is stored, not the
+  // refused code: 00 on the NOP line, nothing on the new line.
+  for (int key : {sc::Up, sc::Down}) {
+    Scenario u;
+    start(u).type("nop").enter().ext(sc::Up).ext(sc::Left).type("cb").ext(key);
+    u.run();
+    EXPECT_EQ(u.text(2, 18, 21), "00  ");
+    EXPECT_EQ(numb[0].mcod, 192 << 8);
+    Scenario v;
+    start(v).ext(sc::Left).type("cb").ext(key);
+    v.run();
+    EXPECT_EQ(v.text(2, 18, 21), "    ");
+  }
 }
 
 TEST(Editor, EnterInTheByteFieldGivesFF) {
