@@ -587,8 +587,16 @@ Step enter_line() {
   if (ed.i <= ed.imax) {
     print_poke(numb, text, met, ed.i, ed.y, dir, a_ozy);
   } else {
-    numb[ed.i].mcod = 0;  // the new line starts empty, whatever an earlier visit left
-    poke_hex(10, ed.y, numb[ed.i].number, 4, dir);
+    // The new line starts empty, whatever an earlier visit left: a label
+    // typed there and left behind goes too, so it claims no address.
+    number& line = numb[ed.i];
+    if (line.metka > 0 && line.metka < kLabels && met[line.metka].nmet == line.number) {
+      clean(line.metka, 6);
+      met[line.metka].nmet = 0;
+    }
+    line.mcod = line.metka = line.ncomment = 0;
+    clear_cells(1, 80, ed.y, dir);
+    poke_hex(10, ed.y, line.number, 4, dir);
   }
   return Step::Mnemonic;
 }

@@ -1062,6 +1062,25 @@ TEST(Editor, EscLeavesADuplicateLabel) {
   EXPECT_EQ(s.text(6, 40, 78), std::string(39, ' '));
 }
 
+// A label typed on the new line, which is then left without an entry,
+// goes with it: it claims no address past the program.
+TEST(Editor, ALabelLeftOnTheNewLineGoesWithIt) {
+  Scenario s;
+  start(s).type("nop").enter();
+  s.ext(sc::Left).ext(sc::Left).type("qq").enter();  // the new line 0801, then its mnemonic field
+  s.ext(sc::Up).ext(sc::Down).ext(sc::Up);          // away, back (still the new line), away
+  s.ext(sc::Left).ext(sc::Left).type("qq").enter();  // on line 0
+  s.run();
+  EXPECT_EQ(s.text(6, 40, 78), std::string(39, ' '));  // no duplicate box
+  ASSERT_GT(numb[0].metka, 0);
+  EXPECT_STREQ(met[numb[0].metka].vmetka, "qq");
+  for (int e = 1; e <= ed().mn; ++e) {
+    if (e != numb[0].metka) EXPECT_STREQ(met[e].vmetka, "") << e;
+  }
+  EXPECT_EQ(numb[1].metka, 0);
+  EXPECT_EQ(s.text(3, 1, 8), std::string(8, ' '));
+}
+
 TEST(Editor, LabelsTakeLatinLettersAndDigitsOnly) {
   Scenario s;
   start(s).type("nop").enter().ext(sc::Up).ext(sc::Left).ext(sc::Left).type("Кон1ец").enter();
