@@ -1074,9 +1074,7 @@ TEST(Editor, ALabelLeftOnTheNewLineGoesWithIt) {
   EXPECT_EQ(s.text(6, 40, 78), std::string(39, ' '));  // no duplicate box
   ASSERT_GT(numb[0].metka, 0);
   EXPECT_STREQ(met[numb[0].metka].vmetka, "qq");
-  for (int e = 1; e <= ed().mn; ++e) {
-    if (e != numb[0].metka) EXPECT_STREQ(met[e].vmetka, "") << e;
-  }
+  for (int e = 1; e <= ed().mn; ++e) EXPECT_TRUE(e == numb[0].metka || met[e].vmetka[0] == '\0') << e;
   EXPECT_EQ(numb[1].metka, 0);
   EXPECT_EQ(s.text(3, 1, 8), std::string(8, ' '));
 }
