@@ -36,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPollEvery = std::chrono::milliseconds(1);      // terminal checks while running
 constexpr auto kPresentEvery = std::chrono::milliseconds(15);  // frame rate while running
 constexpr int kKbhitInterval = 64;                             // kbhit calls between clock checks
+constexpr int kCtrlC = 3;
 
 // A terminfo string the entry has (tigetstr gives -1 for a name it does not know).
 bool has_capability(const char* capability) { return capability != nullptr && capability != reinterpret_cast<char*>(-1); }
@@ -286,7 +287,8 @@ class TerminalBackend : public Backend {
     cursor_shown_ = -1;
     const std::wstring size = std::to_wstring(COLS) + L" x " + std::to_wstring(LINES);
     const std::pair<std::wstring, std::wstring> messages[] = {{L"Нужно окно не меньше 80 x 25,", L"сейчас " + size},
-                                                               {L"terminal must be at least 80 x 25,", L"it is " + size}};
+                                                               {L"terminal must be at least 80 x 25,", L"it is " + size},
+                                                               {L"Ctrl+C - выход,", L"Ctrl+C leaves"}};
     // A narrow terminal gets the size on a row of its own, so that it is seen.
     std::vector<std::wstring> lines;
     for (const auto& [need, now] : messages) {
@@ -332,7 +334,12 @@ class TerminalBackend : public Backend {
         decoder_.expire(decoded);
       }
     }
-    if (LINES < kRows || COLS < kCols) return;  // nobody can see what the keys would do
+    if (LINES < kRows || COLS < kCols) {
+      // Nobody can see what the keys would do; Ctrl+C is the way out of a
+      // terminal that cannot grow (a real vt100 has 24 rows).
+      if (std::find(decoded.begin(), decoded.end(), kCtrlC) != decoded.end()) std::raise(SIGINT);
+      return;
+    }
     keys_.insert(keys_.end(), decoded.begin(), decoded.end());
   }
 

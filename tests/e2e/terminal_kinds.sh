@@ -1,7 +1,8 @@
 # TERM values the program cannot use as they are: no terminal at all, a TERM
 # without cursor addressing, and a TERM this system has no entry for (run as
 # xterm-256color, said once on stderr after the end); and what the program
-# leaves on a terminal without an alternate screen.
+# leaves on a terminal without an alternate screen; the way out of one too
+# small.
 set -u
 BUILD="$1"
 . "$(dirname "$0")/lib.bash"
@@ -36,4 +37,11 @@ for kind in linux vt100; do
   e2e_wait_for "E2E_EXITED 0"
   e2e_screen | grep -qF "пpогpамм" && e2e_fail "TERM=$kind: the program's screen was left behind"
 done
+# A terminal that cannot grow (a real vt100 has 24 rows): Ctrl+C leaves.
+run_as vt100
+tmux resize-window -t "$E2E_SESSION" -x 80 -y 24
+e2e_wait_for "сейчас 80 x 24"
+e2e_wait_for "Ctrl+C leaves"
+e2e_keys C-c
+e2e_wait_for "E2E_EXITED 130"
 echo "terminal_kinds: ok"
