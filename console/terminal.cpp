@@ -328,9 +328,10 @@ class TerminalBackend : public Backend {
     // gives the next one the escape delay again.
     for (int wait = decoder_.wait_ms(); wait >= 0; wait = decoder_.wait_ms()) {
       pollfd p{STDIN_FILENO, POLLIN, 0};
-      if (poll(&p, 1, wait) > 0) {
+      const int ready = poll(&p, 1, wait);
+      if (ready > 0) {
         read_available(decoded);
-      } else {
+      } else if (ready == 0 || errno != EINTR) {  // a resize in between does not end the wait
         decoder_.expire(decoded);
       }
     }

@@ -12,11 +12,11 @@ rc=$?
 [ $rc -eq 1 ] || e2e_fail "not a terminal: rc $rc"
 case "$out" in *"stdin and stdout must both be"*) ;; *) e2e_fail "not a terminal: $out" ;; esac
 
-# run_as TERM: the program in a fresh pane under that TERM.
+# run_as TERM [VAR=VALUE]: the program in a fresh pane under that TERM.
 run_as() {
   tmux kill-session -t "$E2E_SESSION" 2>/dev/null || true
   tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-    "cd /tmp && TERM='$1' LANG=C.UTF-8 LC_ALL=C.UTF-8 '$BUILD/trainer8080'; echo E2E_EXITED \$?; sleep 30"
+    "cd /tmp && TERM='$1' ${2:-} LANG=C.UTF-8 LC_ALL=C.UTF-8 '$BUILD/trainer8080'; echo E2E_EXITED \$?; sleep 30"
 }
 
 run_as dumb
@@ -37,6 +37,16 @@ for kind in linux vt100; do
   e2e_wait_for "E2E_EXITED 0"
   e2e_screen | grep -qF "пpогpамм" && e2e_fail "TERM=$kind: the program's screen was left behind"
 done
+# A resize while a key's bytes are still coming does not cut the key: ESC,
+# a resize, then the rest of F1 within the escape delay.
+run_as xterm-256color ESCDELAY=2000
+e2e_wait_for "F1-пpогpаммиpование"
+tmux send-keys -t "$E2E_SESSION" -H 1b
+tmux resize-window -t "$E2E_SESSION" -x 81 -y 25
+sleep 0.2
+tmux send-keys -t "$E2E_SESSION" -l OP
+e2e_wait_for "начальный адpес"
+
 # A terminal that cannot grow (a real vt100 has 24 rows): Ctrl+C leaves.
 run_as vt100
 tmux resize-window -t "$E2E_SESSION" -x 80 -y 24
