@@ -981,7 +981,8 @@ Step copy_block() {
     comments += numb[j].ncomment > 0 && numb[j].ncomment < kComments;
     labels += numb[j].metka > 0 && numb[j].metka < kLabels && met[numb[j].metka].vmetka[0] != '\0';
   }
-  if (f >= kBlockLines || comments > kBlockComments || labels > kBlockLabels - 1) {
+  // The block file keeps one comment record more than the block has (records 0..cn1).
+  if (f >= kBlockLines || comments > kBlockComments - 1 || labels > kBlockLabels - 1) {
     capacity_message(kBlockTooLarge);
     return Step::MnemonicContinue;
   }

@@ -762,6 +762,31 @@ TEST(Blocks, LimitsOfTheBufferAndTheStore) {
     EXPECT_EQ(s.text(editor_state().y, 59, 77), " Блок больше буфеpа");
     EXPECT_EQ(editor_state().imax, 59);
   }
+  // 250 commented lines are more than the block file can keep (its records
+  // 0..cn1 are one more than the comments); 249 are written and read back.
+  for (int n : {250, 249}) {
+    SCOPED_TRACE(n);
+    TempDir dir;
+    Scenario s;
+    std::vector<L> lines(n, L{NOP, 0, nullptr, "c"});
+    const Program p(0x0100, lines);
+    open_at_start(s, p);
+    move(s, 22, 0);
+    alt(s, sc::AltN);
+    move(s, 0, n - 1);
+    alt(s, sc::AltK);
+    alt(s, sc::AltW);
+    alt(s, sc::AltR);
+    s.run();
+    if (n == 250) {
+      EXPECT_EQ(s.text(editor_state().y, 59, 77), " Блок больше буфеpа");
+      EXPECT_FALSE(std::filesystem::exists("zzzz"));
+      EXPECT_EQ(editor_state().imax, n - 1);
+    } else {
+      EXPECT_EQ(editor_state().imax, 2 * n - 1);
+      EXPECT_EQ(editor_state().cn, 2 * n);
+    }
+  }
   // A labelled line pasted when every label entry is taken.
   {
     TempDir dir;
