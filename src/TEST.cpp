@@ -971,13 +971,14 @@ const char* const kNoMarkedBlock = " Блок не отмечен"_cp;
 // Alt+K: the marked lines into the block buffer. A block the buffer cannot
 // hold, or one marked upwards, is refused and the buffer keeps what it had.
 Step copy_block() {
-  const int f = ed.i - blk.in;
+  const int last = std::min(ed.i, ed.imax);  // the new line is no line of the program yet
+  const int f = last - blk.in;
   if (f < 0) {
     soun_d(50);
     return Step::MnemonicContinue;
   }
   int comments = 0, labels = 0;
-  for (int j = blk.in; j <= ed.i; ++j) {
+  for (int j = blk.in; j <= last; ++j) {
     comments += numb[j].ncomment > 0 && numb[j].ncomment < kComments;
     labels += numb[j].metka > 0 && numb[j].metka < kLabels && met[numb[j].metka].vmetka[0] != '\0';
   }
@@ -986,7 +987,7 @@ Step copy_block() {
     capacity_message(kBlockTooLarge);
     return Step::MnemonicContinue;
   }
-  blk.ik = ed.i, blk.f = f, blk.cn1 = 0, blk.mn1 = 0, blk.held = blk.marked = true;
+  blk.ik = last, blk.f = f, blk.cn1 = 0, blk.mn1 = 0, blk.held = blk.marked = true;
   for (int j = 0; j <= f; ++j) {
     const number& line = numb[blk.in + j];
     number2& b = numb2[j];

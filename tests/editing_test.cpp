@@ -670,6 +670,23 @@ TEST(Blocks, WrittenThenReadIntoANewProgram) {
   EXPECT_EQ(ed.y, 5);
 }
 
+// Alt+K on the new line copies up to the program's last line: the new line
+// is not part of the program, so no empty line comes with the block.
+TEST(Blocks, AltKOnTheNewLineEndsAtTheLastLine) {
+  TempDir dir;
+  Scenario s;
+  s.f(1).type("0100").enter().type("inr a").enter().type("inr b").enter();
+  s.ext(sc::Up);
+  alt(s, sc::AltN);
+  s.ext(sc::Down);
+  alt(s, sc::AltK);
+  s.ext(sc::Down);
+  alt(s, sc::AltC);
+  s.run();
+  EXPECT_EQ(editor_state().imax, 2);
+  EXPECT_EQ(numb[2].mcod, numb[1].mcod);
+}
+
 TEST(Blocks, RefusalsChangeNothing) {
   struct Case {
     const char* name;
