@@ -43,6 +43,7 @@ WEB_PORT ?= 8080
 .PHONY: web web-serve test-web web-bench node-deps
 
 web:
+	@command -v emcmake >/dev/null || { echo "make web needs Emscripten: apt-get install emscripten"; exit 1; }
 	cmake -S . -B build-web-native $(GEN) -DCMAKE_BUILD_TYPE=Release -DT8080_NO_TESTS=ON
 	cmake --build build-web-native -j $(JOBS) --target help_texts demos
 	$(WEB_ENV) emcmake cmake -S . -B build-web-wasm $(GEN) -DCMAKE_BUILD_TYPE=Release \

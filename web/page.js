@@ -157,6 +157,8 @@
     if (names.indexOf(chosen) >= 0) filesEl.value = chosen;
     downloadEl.disabled = names.length === 0;
   }
+  // The keys go back to the program once a file is chosen.
+  filesEl.addEventListener('change', function () { filesEl.blur(); });
   downloadEl.addEventListener('click', function () {
     var name = filesEl.value;
     if (!name) return;
