@@ -527,6 +527,7 @@ Step navigate(int key);
 Step confirm_byte(int key);
 
 int low_byte_line = -1;  // the line last captioned as the low byte
+int new_line_label = 0;  // the label entry typed on the new line, until the line is entered
 
 // No operand line is due any more: the cursor went elsewhere or the program
 // was replaced.
@@ -588,13 +589,16 @@ Step enter_line() {
     print_poke(numb, text, met, ed.i, ed.y, dir, a_ozy);
   } else {
     // The new line starts empty, whatever an earlier visit left: a label
-    // typed there and left behind goes too, so it claims no address.
+    // typed there and left behind goes too, so it claims no address. (The
+    // label of a trailing empty line dropped at an open stays linked.)
     number& line = numb[ed.i];
-    if (line.metka > 0 && line.metka < kLabels && met[line.metka].nmet == line.number) {
+    if (line.metka > 0 && line.metka < kLabels && line.metka == new_line_label) {
       clean(line.metka, 6);
       met[line.metka].nmet = 0;
+      line.metka = 0;
     }
-    line.mcod = line.metka = line.ncomment = 0;
+    new_line_label = 0;
+    line.mcod = 0;
     clear_cells(1, 80, ed.y, dir);
     poke_hex(10, ed.y, line.number, 4, dir);
   }
@@ -840,6 +844,7 @@ Step label_field() {
     std::memcpy(met[e].vmetka, buf_t, std::min<std::size_t>(6, a));
     line.metka = static_cast<int16_t>(e);
     met[e].nmet = line.number;
+    if (ed.i == ed.imax + 1) new_line_label = e;
     break;
   }
   clear_cells(kLabelLeft, kLabelRight, ed.y, dir);
@@ -865,7 +870,7 @@ Step next_line() {
   if (ed.i < ed.imax && ed.nbn == 0) return Step::Mnemonic;
   clear_line_message();
   paint_field_normal();
-  if (ed.i == ed.imax + 1) ed.imax = ed.i;
+  if (ed.i == ed.imax + 1) ed.imax = ed.i, new_line_label = 0;
   if (ed.i + 1 > maxi) return no_room_for_a_line();
   ++ed.i;
   if (++ed.y == 25) {
@@ -1230,6 +1235,7 @@ int trainer_main() {
   ed = EditorState{};
   blk = BlockState{};
   low_byte_line = -1;
+  new_line_label = 0;
   field_start = 0;
   int choice = start_screen();
   if (choice == kStartQuit) return 0;

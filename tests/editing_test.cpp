@@ -687,6 +687,20 @@ TEST(Blocks, AltKOnTheNewLineEndsAtTheLastLine) {
   EXPECT_EQ(numb[2].mcod, numb[1].mcod);
 }
 
+// A program saved with an empty labelled last line: the open drops the
+// line, its label stays linked and comes back with the line typed there.
+TEST(OpenedProgram, ATrailingEmptyLineKeepsItsLabel) {
+  TempDir dir;
+  Scenario s;
+  const Program p(0x0100, nops(2) + std::vector<L>{{0, 0, "END"}});
+  open_at_start(s, p);
+  s.ext(sc::Down).type("hlt").enter();
+  s.run();
+  EXPECT_EQ(editor_state().imax, 2);
+  EXPECT_STREQ(met[numb[2].metka].vmetka, "END");
+  EXPECT_EQ(met[numb[2].metka].nmet, 0x0102);
+}
+
 TEST(Blocks, RefusalsChangeNothing) {
   struct Case {
     const char* name;
