@@ -8,7 +8,7 @@
   function folderName(name) {
     if (typeof name !== 'string' || name === '' || name === '.' || name === '..') return null;
     if (/[\/\\\u0000-\u001f\u007f]/.test(name)) return null;
-    var full = name.indexOf('ZJ') === 0 ? name : 'ZJ' + name;
+    var full = name.indexOf('ZJ') === 0 && name.length > 2 ? name : 'ZJ' + name;
     return full.length > MAX_NAME ? null : full;
   }
 

@@ -145,7 +145,7 @@
     var FS = window.Module.FS;
     if (!FS) return;
     var names = FS.readdir(FOLDER).filter(function (n) {
-      return n !== '.' && n !== '..' && FS.isFile(FS.stat(FOLDER + '/' + n).mode);
+      return n.charAt(0) !== '.' && FS.isFile(FS.stat(FOLDER + '/' + n).mode);  // no temporary files
     }).sort();
     var chosen = filesEl.value;
     filesEl.textContent = '';

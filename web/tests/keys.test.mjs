@@ -58,7 +58,7 @@ test('the page keeps the browser from the keys it passes on, and from Alt', () =
 
 test('an uploaded file gets a program name inside the folder, or none', () => {
   const cases = [
-    ['ZJSORT', 'ZJSORT'], ['SORT', 'ZJSORT'], ['сумма', 'ZJсумма'], ['zjx', 'ZJzjx'],
+    ['ZJSORT', 'ZJSORT'], ['SORT', 'ZJSORT'], ['сумма', 'ZJсумма'], ['zjx', 'ZJzjx'], ['ZJ', 'ZJZJ'],
     ['../ZJX', null], ['..', null], ['.', null], ['', null], ['a/b', null], ['a\\b', null],
     ['x\u0000', null], ['x\ny', null], ['N'.repeat(70), null],
   ];
