@@ -527,7 +527,8 @@ CursorStyle cursor_style(std::string_view term, const char* ss, const char* se, 
     return {tiparm(ss, 1), tiparm(ss, 3), has_capability(se) ? std::string(se) : std::string(tiparm(ss, 0))};
   const std::string_view f = family(term);
   if (f == "linux") return {"\x1b[?6c", "\x1b[?2c", "\x1b[?0c"};  // the console's own: full block, underline
-  constexpr std::array<std::string_view, 7> kDecscusr = {"xterm", "tmux", "vte", "gnome", "konsole", "foot", "alacritty"};
+  constexpr std::array<std::string_view, 9> kDecscusr = {"xterm",     "tmux", "vte", "gnome", "konsole", "foot",
+                                                         "alacritty", "rxvt", "st"};
   const bool known = std::find(kDecscusr.begin(), kDecscusr.end(), f) != kDecscusr.end();
   if (known || in_tmux || in_vte) return {"\x1b[1 q", "\x1b[3 q", "\x1b[0 q"};
   return {};

@@ -158,6 +158,8 @@ TEST(TerminalCursor, StylePerTerminal) {
       {"screen inside tmux", "screen-256color", nullptr, true, false, decscusr},
       {"screen alone", "screen-256color", nullptr, false, false, {}},
       {"VTE under another TERM", "ansi", nullptr, false, true, decscusr},
+      {"rxvt-unicode without Ss", "rxvt-unicode-256color", nullptr, false, false, decscusr},
+      {"st without Ss", "st-256color", nullptr, false, false, decscusr},
       {"Linux console", "linux", nullptr, false, false, {"\x1b[?6c", "\x1b[?2c", "\x1b[?0c"}},
       {"vt100", "vt100", nullptr, false, false, {}},
   };
