@@ -620,8 +620,10 @@ Step operand_line() {
   } else {
     row = kRowHigh;
   }
-  put_text(kFieldLeft, ed.y, mcod[row], dir);
+  // The field shows the caption and the line's own comment, which its byte
+  // field then reads back: nothing of a longer or shorter mnemonic stays.
   set_line_code(ed.i, row, code_of(ed.i));
+  paint_field_normal();
   if (--ed.nbn <= 0) ed.nb = ed.nbn = ed.l = 0;
   return Step::Byte;
 }

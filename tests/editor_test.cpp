@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "DATA.h"
 #include "scenario.h"
@@ -398,6 +399,31 @@ TEST(Editor, OperandLineKeepsItsRow) {
   EXPECT_EQ(code(1), 0x05);
   EXPECT_EQ(rtrim(comment_of(1)), " note");
   EXPECT_EQ(field(s, 3), "  DATA note");
+}
+
+// An instruction typed over a line makes the lines after it its operand
+// lines: each shows its caption and its own comment, nothing of the longer
+// mnemonic it had, and confirming its byte stores no such remnant.
+TEST(Editor, ACaptionWrittenOverALongerMnemonicLeavesNoRemnant) {
+  struct Case {
+    const char* instruction;
+    const char* bytes;
+    std::vector<std::string> fields;  // rows 3, 4, ... afterwards
+  };
+  const Case cases[] = {
+      {"mvi a", "05", {"  DATA save", "MOV E,A copy"}},
+      {"jmp", "0501", {"  Мл.байт: save", "  Ст.байт copy"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.instruction);
+    Scenario s;
+    start(s).type("nop").enter().type("mov d,a save").enter().type("mov e,a copy").enter().type("hlt").enter();
+    keys(s, sc::Up, 4).type(c.instruction).enter().type(c.bytes);
+    s.run();
+    for (size_t j = 0; j < c.fields.size(); ++j) EXPECT_EQ(field(s, 3 + static_cast<int>(j)), c.fields[j]);
+    EXPECT_EQ(rtrim(comment_of(1)), " save");
+    EXPECT_EQ(rtrim(comment_of(2)), " copy");
+  }
 }
 
 TEST(Editor, OperandLineFieldStartsAfterItsCaption) {
