@@ -578,6 +578,18 @@ unsigned ask_start_address() {
   return static_cast<unsigned>(v) & 0xFFFF;
 }
 
+// A label typed on the new line and not confirmed with it goes with the
+// line, so it claims no address.
+void drop_new_line_label() {
+  number& line = numb[ed.i];
+  if (line.metka > 0 && line.metka < kLabels && line.metka == new_line_label) {
+    clean(line.metka, 6);
+    met[line.metka].nmet = 0;
+    line.metka = 0;
+  }
+  new_line_label = 0;
+}
+
 Step enter_line() {
   if (ed.i == 0) {
     numb[0].number = static_cast<uint16_t>(ask_start_address());
@@ -591,13 +603,8 @@ Step enter_line() {
     // The new line starts empty, whatever an earlier visit left: a label
     // typed there and left behind goes too, so it claims no address. (The
     // label of a trailing empty line dropped at an open stays linked.)
+    drop_new_line_label();
     number& line = numb[ed.i];
-    if (line.metka > 0 && line.metka < kLabels && line.metka == new_line_label) {
-      clean(line.metka, 6);
-      met[line.metka].nmet = 0;
-      line.metka = 0;
-    }
-    new_line_label = 0;
     line.mcod = 0;
     clear_cells(1, 80, ed.y, dir);
     poke_hex(10, ed.y, line.number, 4, dir);
@@ -1032,6 +1039,7 @@ bool paste_block() {
     capacity_message(refusal);
     return false;
   }
+  if (ed.i == ed.imax + 1) drop_new_line_label();  // the block takes the new line's place
   if (ed.i < blk.in) blk.in += z;
   else if (ed.i <= blk.in + blk.f) blk.marked = false;  // the marked lines are split
   const int a = ed.i;

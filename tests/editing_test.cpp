@@ -687,6 +687,28 @@ TEST(Blocks, AltKOnTheNewLineEndsAtTheLastLine) {
   EXPECT_EQ(numb[2].mcod, numb[1].mcod);
 }
 
+// A label typed on the new line goes when a block is pasted there: it
+// claims neither the pasted line's address nor its name.
+TEST(Blocks, APasteOnTheNewLineTakesALabelTypedThere) {
+  TempDir dir;
+  Scenario s;
+  s.f(1).type("0100").enter().type("inr a").enter().type("inr b").enter();
+  s.ext(sc::Up).ext(sc::Up);
+  alt(s, sc::AltN);
+  alt(s, sc::AltK);
+  s.ext(sc::Down).ext(sc::Down).ext(sc::Left).ext(sc::Left).type("xx").enter();
+  alt(s, sc::AltC);
+  s.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("xx").enter();  // on line 0
+  s.run();
+  EXPECT_EQ(editor_state().imax, 2);
+  ASSERT_NE(numb[0].metka, 0);
+  EXPECT_STREQ(met[numb[0].metka].vmetka, "xx");
+  for (int e = 1; e <= editor_state().mn; ++e) {
+    if (e == numb[0].metka) continue;
+    EXPECT_STRNE(met[e].vmetka, "xx") << e;
+  }
+}
+
 // A program saved with an empty labelled last line: the open drops the
 // line, its label stays linked and comes back with the line typed there.
 TEST(OpenedProgram, ATrailingEmptyLineKeepsItsLabel) {
