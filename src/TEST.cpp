@@ -1188,10 +1188,16 @@ Step dispatch(int n, From from) {
     ed.k = 11;
   }
   switch (n) {
-    case C_SAVE:
+    case C_SAVE: {
+      // A label typed on the new line belongs to no line of the file.
+      const int e = ed.i == ed.imax + 1 && new_line_label > 0 && numb[ed.i].metka == new_line_label ? new_line_label : 0;
+      const met1 kept = met[e];
+      if (e > 0) clean(e, 6), met[e].nmet = 0;
       wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, 2, 0, ed.par, 0, buf_t);
+      if (e > 0) met[e] = kept;
       show_listing();
       return back_on_line();
+    }
     case C_OPEN:
       return open_program(false);
     case C_SEARCH: {
