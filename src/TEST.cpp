@@ -765,6 +765,7 @@ int byte_on_enter() {
 Step confirm_byte(int key) {
   ed.num2 = key == K_ENTER ? byte_on_enter() : read_t(0, 2, kByteLeft, ed.y);
   if (ed.l != kRowDan) ed.l = row_of(ed.i);
+  bool looked_up = false;
   if (ed.nb == 0 && !data_or_operand(ed.l)) {
     whole_screen();
     textattr(dir);
@@ -780,11 +781,15 @@ Step confirm_byte(int key) {
     if (one_operand(ed.l)) ed.nb = 2, ed.nbn = 1;
     if (two_operands(ed.l)) ed.nb = 3, ed.nbn = 2;
     clear_message_area();
+    looked_up = !same_code;
   }
   clear_cells(kByteLeft, kByteRight, ed.y, dir);
   if (ed.num2 != -1) set_line_code(ed.i, ed.l, ed.num2);
   else if (data_or_operand(ed.l)) set_line_code(ed.i, ed.l, code_of(ed.i));  // a blank field keeps the byte
   print_code_byte();
+  // The new mnemonic went over the old one: the field shows it with the
+  // line's comment again, so the comment read back below is the line's own.
+  if (looked_up) paint_field_normal();
   if (key == K_ENTER && ed.num2 == 0xFF && row_of(ed.i) == kRowLow) {
     // A label name after the caption; the assembly pass fills in its address.
     clear_cells(kFieldLeft, kFieldRight, ed.y, undir);

@@ -426,6 +426,30 @@ TEST(Editor, ACaptionWrittenOverALongerMnemonicLeavesNoRemnant) {
   }
 }
 
+// A code typed in the byte field gives the line its mnemonic and keeps its
+// comment: nothing of the old mnemonic joins it, nothing of it is lost.
+TEST(Editor, ACodeTypedOverAMnemonicKeepsTheComment) {
+  struct Case {
+    const char* line;
+    const char* code;
+    const char* field;
+    const char* comment;
+  };
+  const Case cases[] = {
+      {"mov d,a  keep", "3c", "INR A  keep", "  keep"},  // shorter mnemonic
+      {"nop xyz", "3e", "MVI A xyz", " xyz"},             // longer one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Scenario s;
+    start(s).type(c.line).enter().type("hlt").enter();
+    keys(s, sc::Up, 2).ext(sc::Left).type(c.code);
+    s.run();
+    EXPECT_EQ(field(s, 2), c.field);
+    EXPECT_EQ(rtrim(comment_of(0)), c.comment);
+  }
+}
+
 TEST(Editor, OperandLineFieldStartsAfterItsCaption) {
   struct Case {
     const char* program;  // typed on line 0, then its operands
