@@ -17,6 +17,7 @@
   var filesEl = document.getElementById('files');
   var downloadEl = document.getElementById('download');
   var uploadEl = document.getElementById('upload');
+  var textEl = document.getElementById('text-in');
 
   // ---- the cells ------------------------------------------------------------
 
@@ -101,7 +102,7 @@
   var latencies = [];    // from a key to the changed cells (or cursor), and to their frame
 
   function isControl(target) {
-    return target && /^(INPUT|SELECT|BUTTON|TEXTAREA|OPTION)$/.test(target.tagName);
+    return target && target !== textEl && /^(INPUT|SELECT|BUTTON|TEXTAREA|OPTION)$/.test(target.tagName);
   }
   document.addEventListener('keydown', function (e) {
     if (isControl(e.target)) return;
@@ -112,6 +113,26 @@
     keyTime = performance.now();
     page.queue(codes);
   });
+  // Text that comes without a key event carrying it (an input method's
+  // word, an on-screen keyboard, a paste) lands in the text sink; a key the
+  // page took above never gets there, as its default action is prevented.
+  function takeText() {
+    var text = textEl.value;
+    textEl.value = '';
+    var codes = Array.from(text, function (ch) { return ch === '\n' ? 13 : ch.codePointAt(0); })
+        .filter(function (u) { return u === 13 || (u >= 0x20 && u !== 0x7f); });
+    if (codes.length) page.queue(codes);
+  }
+  textEl.addEventListener('input', function (e) { if (!e.isComposing) takeText(); });
+  textEl.addEventListener('compositionend', takeText);
+  function focusScreen() { textEl.focus({ preventScroll: true }); }
+  document.addEventListener('mousedown', function (e) {
+    if (!document.getElementById('controls').contains(e.target)) {
+      e.preventDefault();
+      focusScreen();
+    }
+  });
+  focusScreen();
   // Alt released alone would move the focus to the browser's menu bar.
   document.addEventListener('keyup', function (e) {
     if (e.key === 'Alt' && !isControl(e.target)) e.preventDefault();
@@ -158,7 +179,7 @@
     downloadEl.disabled = names.length === 0;
   }
   // The keys go back to the program once a file is chosen.
-  filesEl.addEventListener('change', function () { filesEl.blur(); });
+  filesEl.addEventListener('change', focusScreen);
   downloadEl.addEventListener('click', function () {
     var name = filesEl.value;
     if (!name) return;
@@ -170,13 +191,13 @@
     link.click();
     document.body.removeChild(link);
     setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
-    downloadEl.blur();
+    focusScreen();
   });
 
   uploadEl.addEventListener('change', function () {
     var file = uploadEl.files[0];
     uploadEl.value = '';
-    uploadEl.blur();
+    focusScreen();
     if (!file) return;
     var name = folderName(file.name);
     if (!name) {

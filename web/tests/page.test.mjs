@@ -319,3 +319,22 @@ test('a warning blinks: a write outside the RAM', { timeout: TIMEOUT }, async ()
   }
   assert.deepEqual([...seen].sort(), ['rgb(255, 255, 255)', 'rgba(0, 0, 0, 0)']);
 });
+
+test('text without a key event of its own (an input method, a paste) arrives once, as typed keys do', { timeout: TIMEOUT }, async () => {
+  await page.reload();
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  await screen.press('F1');
+  await screen.waitFor('Введите', { row: 2 });
+  await screen.type('0800');
+  await screen.press('Enter');
+  await screen.waitFor('0800', { row: 2 });
+  await page.keyboard.type('нет');         // no key in the US layout: text input alone
+  await screen.type('да');                 // keys carrying Cyrillic, as a Russian layout sends them
+  await page.keyboard.insertText('жз');    // several characters at once
+  await page.focus('#files');              // a control has the focus, then a click on the screen
+  await page.click('#screen');
+  await page.keyboard.type('ы');
+  await screen.waitFor('нетдажзы', { row: 2 });
+  await page.waitForTimeout(200);
+  assert.equal((await screen.row(2)).trimEnd(), '         0800            нетдажзы');
+});
