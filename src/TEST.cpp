@@ -468,10 +468,12 @@ void message_box(const char* s) {
 // address, and the rest only once something was stored in it.
 void draw_new_line() {
   const number& line = numb[ed.i];
-  if (line.mcod == 0 && line.metka == 0 && line.ncomment == 0)
+  if (line.mcod == 0 && line.metka == 0 && line.ncomment == 0) {
     poke_hex(10, ed.y, line.number, 4, dir);
-  else
-    print_poke(numb, text, met, ed.i, ed.y, dir, a_ozy);
+    return;
+  }
+  print_poke(numb, text, met, ed.i, ed.y, dir, a_ozy);
+  if (line.mcod == 0) put_text(kByteLeft, ed.y, "  ", dir);  // a label typed, no code yet
 }
 
 // Redraws the listing so that the cursor line stays on its row; the new

@@ -796,6 +796,8 @@ TEST(Editor, RedrawKeepsTheNewLineEmpty) {
       {"open, no file", false, [](Scenario& s) { s.f(6).ext(sc::F2).key(' '); }},
       {"open, Esc in the list", true, [](Scenario& s) { s.f(6).ext(sc::F2).esc(); }},
       {"save", false, [](Scenario& s) { s.f(6).ext(sc::F1).type("two").enter().key(' '); }},
+      {"a label typed, then F4", false,
+       [](Scenario& s) { s.ext(sc::Left).ext(sc::Left).type("xx").enter().f(4); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
