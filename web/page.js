@@ -124,6 +124,10 @@
     if (codes.length) page.queue(codes);
   }
   textEl.addEventListener('input', function (e) { if (!e.isComposing) takeText(); });
+  // Undo and redo would bring text taken already back.
+  textEl.addEventListener('beforeinput', function (e) {
+    if (/^history/.test(e.inputType)) e.preventDefault();
+  });
   textEl.addEventListener('compositionend', takeText);
   function focusScreen() { textEl.focus({ preventScroll: true }); }
   document.addEventListener('mousedown', function (e) {

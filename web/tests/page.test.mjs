@@ -331,6 +331,7 @@ test('text without a key event of its own (an input method, a paste) arrives onc
   await page.keyboard.type('нет');         // no key in the US layout: text input alone
   await screen.type('да');                 // keys carrying Cyrillic, as a Russian layout sends them
   await page.keyboard.insertText('жз');    // several characters at once
+  await screen.press('Control+KeyZ', 'Control+Shift+KeyZ', 'Control+KeyY');  // no undo brings them back
   await page.focus('#files');              // a control has the focus, then a click on the screen
   await page.click('#screen');
   await page.keyboard.type('ы');
