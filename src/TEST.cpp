@@ -583,7 +583,8 @@ unsigned ask_start_address() {
 // A label typed on the new line and not confirmed with it goes with the
 // line, so it claims no address.
 void drop_new_line_label() {
-  number& line = numb[ed.i];
+  if (ed.imax + 1 > maxi) return;
+  number& line = numb[ed.imax + 1];
   if (line.metka > 0 && line.metka < kLabels && line.metka == new_line_label) {
     clean(line.metka, 6);
     met[line.metka].nmet = 0;
@@ -1046,7 +1047,7 @@ bool paste_block() {
     capacity_message(refusal);
     return false;
   }
-  if (ed.i == ed.imax + 1) drop_new_line_label();  // the block takes the new line's place
+  drop_new_line_label();  // the lines move: it would stay behind, hidden
   if (ed.i < blk.in) blk.in += z;
   else if (ed.i <= blk.in + blk.f) blk.marked = false;  // the marked lines are split
   const int a = ed.i;
@@ -1186,6 +1187,7 @@ Step dispatch(int n, From from) {
   if (n == K_F7) return from == From::Mnemonic ? Step::End : no_action();
   if (n >= K_F2 && n <= K_F5) {
     if ((n == K_F2 || n == K_F3) && ed.i <= blk.in + blk.f) blk.marked = false;  // lines may shift under it
+    if (n == K_F2 || n == K_F3) drop_new_line_label();
     ed.imax = std::clamp(wr_rd(numb, text, met, ed.imax, ed.i, n, ed.y, ed.cn, ed.mn, 0), -1, maxi);
     show_listing();
     return back_on_line();
@@ -1197,7 +1199,8 @@ Step dispatch(int n, From from) {
   switch (n) {
     case C_SAVE: {
       // A label typed on the new line belongs to no line of the file.
-      const int e = ed.i == ed.imax + 1 && new_line_label > 0 && numb[ed.i].metka == new_line_label ? new_line_label : 0;
+      const int last = ed.imax + 1;
+      const int e = last <= maxi && new_line_label > 0 && numb[last].metka == new_line_label ? new_line_label : 0;
       const met1 kept = met[e];
       if (e > 0) clean(e, 6), met[e].nmet = 0;
       wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, 2, 0, ed.par, 0, buf_t);

@@ -687,25 +687,41 @@ TEST(Blocks, AltKOnTheNewLineEndsAtTheLastLine) {
   EXPECT_EQ(numb[2].mcod, numb[1].mcod);
 }
 
-// A label typed on the new line goes when a block is pasted there: it
-// claims neither the pasted line's address nor its name.
-TEST(Blocks, APasteOnTheNewLineTakesALabelTypedThere) {
-  TempDir dir;
-  Scenario s;
-  s.f(1).type("0100").enter().type("inr a").enter().type("inr b").enter();
-  s.ext(sc::Up).ext(sc::Up);
-  alt(s, sc::AltN);
-  alt(s, sc::AltK);
-  s.ext(sc::Down).ext(sc::Down).ext(sc::Left).ext(sc::Left).type("xx").enter();
-  alt(s, sc::AltC);
-  s.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("xx").enter();  // on line 0
-  s.run();
-  EXPECT_EQ(editor_state().imax, 2);
-  ASSERT_NE(numb[0].metka, 0);
-  EXPECT_STREQ(met[numb[0].metka].vmetka, "xx");
-  for (int e = 1; e <= editor_state().mn; ++e) {
-    if (e == numb[0].metka) continue;
-    EXPECT_STRNE(met[e].vmetka, "xx") << e;
+// A label typed on the new line goes when lines are pasted, inserted or
+// deleted: it would claim a line's address and its name, shown nowhere.
+TEST(Blocks, LinesMovedTakeALabelTypedOnTheNewLine) {
+  struct Case {
+    const char* name;
+    std::function<void(Scenario&)> command;  // given after the label on the new line
+    int imax;
+  };
+  const Case cases[] = {
+      {"Alt+C on the new line", [](Scenario& s) { alt(s, sc::AltC); }, 2},
+      {"Alt+C on the line above", [](Scenario& s) { s.ext(sc::Up); alt(s, sc::AltC); }, 2},
+      {"F2 on the line above", [](Scenario& s) { s.ext(sc::Up).f(2).type("1\ry"); }, 2},
+      {"F3 on the line above", [](Scenario& s) { s.ext(sc::Up).f(3).type("1\ry"); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Scenario s;
+    s.f(1).type("0100").enter().type("inr a").enter().type("inr b").enter();
+    s.ext(sc::Up).ext(sc::Up);
+    alt(s, sc::AltN);
+    alt(s, sc::AltK);
+    s.ext(sc::Down).ext(sc::Down).ext(sc::Left).ext(sc::Left).type("xx").enter();
+    c.command(s);
+    s.ext(sc::Up).ext(sc::Up).ext(sc::Up).ext(sc::Left).ext(sc::Left).type("xx").enter();  // on line 0
+    s.run();
+    EXPECT_EQ(editor_state().imax, c.imax);
+    EXPECT_NE(numb[0].metka, 0);
+    if (numb[0].metka == 0) continue;
+    EXPECT_STREQ(met[numb[0].metka].vmetka, "xx");
+    for (int e = 1; e <= editor_state().mn; ++e) {
+      if (e == numb[0].metka) continue;
+      EXPECT_STRNE(met[e].vmetka, "xx") << e;
+    }
+    EXPECT_EQ(met[numb[0].metka].nmet, 0x0100);
   }
 }
 

@@ -854,17 +854,21 @@ TEST(Editor, SavedProgramOpensAgain) {
 // A label typed on the new line, not yet a line of the program, is no
 // label of the saved program: opened again, its name is free.
 TEST(Editor, ALabelOnTheNewLineIsNotSaved) {
-  TempDir dir;
-  Scenario s;
-  start(s).type("inr a").enter().type("inr b").enter();
-  s.ext(sc::Left).ext(sc::Left).type("xx").enter();
-  s.f(6).ext(sc::F1).type("prog").enter().key(' ');
-  s.f(6).ext(sc::F2).enter();
-  s.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("xx").enter();  // on line 0
-  s.run();
-  ASSERT_NE(numb[0].metka, 0);
-  EXPECT_STREQ(met[numb[0].metka].vmetka, "xx");
-  EXPECT_EQ(met[numb[0].metka].nmet, 0x800);
+  for (int ups : {0, 1}) {  // saved from the new line, or from the line above it
+    SCOPED_TRACE(ups);
+    TempDir dir;
+    Scenario s;
+    start(s).type("inr a").enter().type("inr b").enter();
+    s.ext(sc::Left).ext(sc::Left).type("xx").enter();
+    keys(s, sc::Up, ups);
+    s.f(6).ext(sc::F1).type("prog").enter().key(' ');
+    s.f(6).ext(sc::F2).enter();
+    s.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("xx").enter();  // on line 0
+    s.run();
+    ASSERT_NE(numb[0].metka, 0);
+    EXPECT_STREQ(met[numb[0].metka].vmetka, "xx");
+    EXPECT_EQ(met[numb[0].metka].nmet, 0x800);
+  }
 }
 
 TEST(Editor, DemonstrationProgramStartsTheSimulator) {
