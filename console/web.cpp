@@ -76,11 +76,12 @@ class WebBackend : public Backend {
 
  private:
   // The page queues code points: an extended key as 0 and its scan code,
-  // text as its characters; those outside code page 866 are dropped.
+  // text as its characters; those outside code page 866 are dropped, and
+  // so are those drawn at a control byte (a typed ← is no Esc).
   void take_keys() {
     for (int u = web_take_key(); u >= 0; u = web_take_key()) {
       const int b = unicode_to_cp866(static_cast<char32_t>(u));
-      if (b >= 0) keys_.push_back(b);
+      if (b >= 0 && (u < 0x80 || (b >= 0x20 && b != 0x7F))) keys_.push_back(b);
     }
   }
 

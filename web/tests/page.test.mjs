@@ -335,7 +335,12 @@ test('text without a key event of its own (an input method, a paste) arrives onc
   await page.focus('#files');              // a control has the focus, then a click on the screen
   await page.click('#screen');
   await page.keyboard.type('ы');
-  await screen.waitFor('нетдажзы', { row: 2 });
+  // Characters that code page 866 draws at control bytes are no Esc, Enter,
+  // Backspace or Tab.
+  await screen.type('←♪◘○⌂');
+  await page.keyboard.insertText('←♪');
+  await page.keyboard.type('ъ');
+  await screen.waitFor('нетдажзыъ', { row: 2 });
   await page.waitForTimeout(200);
-  assert.equal((await screen.row(2)).trimEnd(), '         0800            нетдажзы');
+  assert.equal((await screen.row(2)).trimEnd(), '         0800            нетдажзыъ');
 });
