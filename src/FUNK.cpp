@@ -274,8 +274,10 @@ void pass_title(int right, const char* title) {
 }
 
 // Jump and call targets above the change address move by delta. Targets
-// with an FF byte wait for the assembly pass and are left alone.
-void relocate(number* numb, int imax, unsigned change, int delta, bool shown) {
+// with an FF byte wait for the assembly pass and are left alone, and so are
+// targets past the program's last line (`last`, as it was before the change):
+// RAM or fixed addresses, which no line moved.
+void relocate(number* numb, int imax, unsigned change, unsigned last, int delta, bool shown) {
   Progress progress(shown);
   if (shown) {
     pass_title(58, kSecondPass);
@@ -291,7 +293,7 @@ void relocate(number* numb, int imax, unsigned change, int delta, bool shown) {
     const int low = code_of(numb[j + 1]), high = code_of(numb[j + 2]);
     if (low == 0xFF || high == 0xFF) continue;
     const unsigned target = static_cast<unsigned>(high << 8 | low);
-    if (target <= change) continue;
+    if (target <= change || target > last) continue;
     const unsigned moved = (target + delta) & 0xFFFF;
     set_code(numb[j + 1], moved & 0xFF);
     set_code(numb[j + 2], moved >> 8);
@@ -366,7 +368,7 @@ int insert_lines(number* numb, met1* met, int imax, int i, int z, int mn, bool r
     }
     return imax + z;
   }
-  const unsigned change = numb[i].number;
+  const unsigned change = numb[i].number, last = numb[imax].number;
   Progress progress(shown);
   progress.start(imax - i);
   for (int a = imax; a >= i; --a) {
@@ -381,13 +383,13 @@ int insert_lines(number* numb, met1* met, int imax, int i, int z, int mn, bool r
   }
   for (int e = 1; e <= mn && e < kLabels; ++e)
     if (label_in_use(met[e]) && met[e].nmet >= change) met[e].nmet = static_cast<uint16_t>(met[e].nmet + z);
-  if (relocate_on) relocate(numb, imax, change, z, shown);
+  if (relocate_on) relocate(numb, imax, change, last, z, shown);
   return imax;
 }
 
 int delete_lines(number* numb, met1* met, int imax, int i, int z, int mn, bool relocate_on, bool shown) {
   if (z < 1 || i < 0 || i > imax) return imax;
-  const unsigned change = numb[i].number;
+  const unsigned change = numb[i].number, last = numb[imax].number;
   Progress progress(shown);
   progress.start(imax);
   if (i + z - 1 < imax) {
@@ -414,7 +416,7 @@ int delete_lines(number* numb, met1* met, int imax, int i, int z, int mn, bool r
     }
   }
   if (shown) paint(1, 2, 80, 24, dir);
-  if (relocate_on) relocate(numb, imax, change, -z, shown);
+  if (relocate_on) relocate(numb, imax, change, last, -z, shown);
   return imax;
 }
 

@@ -194,6 +194,23 @@ TEST(InsertDelete, SHLDJumpsAndCallsOnlyAreRelocated) {
   EXPECT_EQ(code(16), 0x10);  // MVI's byte operand stays
 }
 
+// Targets past the program's last line (a result in RAM, a fixed routine)
+// name no line of the program, so neither an insert nor a delete moves them;
+// a target on the last line does move.
+TEST(InsertDelete, TargetsPastTheProgramStay) {
+  for (int n : {K_F2, K_F3}) {
+    SCOPED_TRACE(n == K_F2 ? "insert" : "delete");
+    Scenario s;
+    // 0100 SHLD 8002, 0103 CALL F800, 0106 JMP 010b, NOP 0109..010b
+    const Program p(0x0100, jump(226, 0x8002) + jump(CALL, 0xF800) + jump(JMP, 0x010B) + nops(3));
+    s.type("1\ry");
+    command(s, p, n, 9);
+    EXPECT_EQ(target_at(0), 0x8002u);
+    EXPECT_EQ(target_at(3), 0xF800u);
+    EXPECT_EQ(target_at(6), n == K_F2 ? 0x010Cu : 0x010Au);
+  }
+}
+
 // Mended: addresses compare unsigned, so a program above 7FFF relocates as
 // one below does.
 TEST(InsertDelete, ProgramsAbove7FFFRelocateUnsigned) {
