@@ -56,7 +56,9 @@
     s.top = (cursor.y - 1 + 1 - part) * h + 'px';
     s.width = cellWidth + 'px';
     s.height = Math.max(2, part * h) + 'px';
-    s.background = getComputedStyle(spans[i]).color;
+    // The cell's foreground colour by its class, not as computed: a blinking
+    // cell's text is transparent in the off half.
+    cursorEl.className = 'f' + (shown[i] < 0 ? 7 : (shown[i] >> 8) & 15) + (blinkOff ? ' blink-off' : '');
   }
 
   // Sizes the screen to the window in whole device pixels per cell; the

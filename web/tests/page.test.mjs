@@ -344,3 +344,21 @@ test('text without a key event of its own (an input method, a paste) arrives onc
   await page.waitForTimeout(200);
   assert.equal((await screen.row(2)).trimEnd(), '         0800            нетдажзыъ');
 });
+
+test('the cursor on a blinking cell keeps the cell\'s colour, whichever half it is placed in', { timeout: TIMEOUT }, async () => {
+  await page.reload();
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  const colours = await page.evaluate(async () => {
+    const cells = new Uint16Array(80 * 25).fill(0x0720);
+    cells[0] = 0x8f41;  // a blinking white A
+    const seen = [];
+    for (let i = 0; i < 6; i++) {
+      Module.page.present(cells, 2, 1, 1);
+      Module.page.present(cells, 1, 1, 1);
+      seen.push(getComputedStyle(document.getElementById('cursor')).backgroundColor);
+      await new Promise((r) => setTimeout(r, 140));
+    }
+    return [...new Set(seen)];
+  });
+  assert.deepEqual(colours, ['rgb(255, 255, 255)']);
+});
