@@ -161,7 +161,10 @@ int utf8_key(std::string_view bytes) {
   // xterm's Meta sets the eighth bit by default (Alt+n arrives as U+00EE);
   // no letter of code page 866 lies there.
   if (u >= 0xC0 && u < 0x100) return alt_of(u - 0x80);
-  return unicode_to_cp866(u);
+  // A glyph the code page draws at a control byte (←, ♪, ⌂ ...) would act as
+  // Esc, Enter or Backspace; it is dropped like a missing character.
+  const int c = unicode_to_cp866(u);
+  return c >= 0 && (c < 32 || c == 127) ? -1 : c;
 }
 
 }  // namespace

@@ -147,6 +147,7 @@ TEST(KeyDecoder, UnknownAndMalformedInputIsDropped) {
       {"bad UTF-8 then key", "\xd0x", {'x'}},
       {"overlong slash", "\xc0\xaf", {}},
       {"not in cp866", "€", {}},
+      {"glyphs drawn at control bytes", "a←♪◘○⌂b", {'a', 'b'}},
       {"Alt+digit", "\x1b" "1", {}},
       {"Alt+€", "\x1b€", {}},
       {"xterm Meta+digit", "±", {}},
