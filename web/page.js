@@ -119,6 +119,7 @@
   // word, an on-screen keyboard, a paste) lands in the text sink; a key the
   // page took above never gets there, as its default action is prevented.
   function takeText() {
+    startAudio();
     var text = textEl.value;
     textEl.value = '';
     var codes = Array.from(text, function (ch) { return ch === '\n' ? 13 : ch.codePointAt(0); })

@@ -362,3 +362,11 @@ test('the cursor on a blinking cell keeps the cell\'s colour, whichever half it 
   });
   assert.deepEqual(colours, ['rgb(255, 255, 255)']);
 });
+
+test('text from the text field alone (no keydown since the page loaded) starts the speaker', { timeout: TIMEOUT }, async () => {
+  await page.reload();
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  await page.keyboard.insertText('x');  // refused at the start screen: a beep
+  await page.waitForFunction(() => window.recordedTones.some((t) => t.stopped));
+  assert.deepEqual((await page.evaluate(() => window.recordedTones))[0].hz, [1000]);
+});
