@@ -273,9 +273,11 @@ test('a printout lands in PRN.TXT in the stored folder', { timeout: TIMEOUT }, a
   await screen.type('Ivanov');
   await screen.press('Enter');
   await screen.waitFor('Остановка и пpодолжение');
-  await screen.press('Space', 'Space');  // the pause after the last line, then going on ends it
+  // Only once the last line is written: a key while printing would be a pause of its own.
   await page.waitForFunction(() => window.Module.FS.analyzePath('/files/PRN.TXT').exists &&
-    new TextDecoder().decode(window.Module.FS.readFile('/files/PRN.TXT')).includes('HLT') && window.Module.filesSaved());
+    new TextDecoder().decode(window.Module.FS.readFile('/files/PRN.TXT')).includes('HLT'));
+  await screen.press('Space', 'Space');  // the pause after the last line, then going on ends it
+  await page.waitForFunction(() => window.Module.filesSaved());
   await page.reload();
   const listed = () => [...document.querySelectorAll('#files option')].some((o) => o.value === 'PRN.TXT');
   await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
