@@ -60,6 +60,17 @@ const cursor = () => page.evaluate(() => {
 
 const trimmed = async (from, to) => (await screen.rows()).slice(from - 1, to).map((r) => r.trimEnd());
 
+// A fresh page and a new program at 0800; the cursor in line 0's mnemonic field.
+async function newProgram() {
+  await page.reload();
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  await screen.press('F1');
+  await screen.waitFor('Введите', { row: 2 });
+  await screen.type('0800');
+  await screen.press('Enter');
+  await screen.waitFor('0800', { row: 2 });
+}
+
 test('start screen: header and key line in yellow on black', { timeout: TIMEOUT }, async () => {
   await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
   assert.equal((await screen.row(1)).trimEnd(),
@@ -213,13 +224,7 @@ test('uploaded files: a program opens as saved, a malformed one is refused when 
 });
 
 test('an endless automatic run keeps the page alive, and a key stops it', { timeout: TIMEOUT }, async () => {
-  await page.reload();
-  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
-  await screen.waitFor('0800', { row: 2 });
+  await newProgram();
   await screen.type('jmp');
   await screen.press('Enter');
   await screen.waitFor('Мл.байт:');
@@ -251,12 +256,7 @@ test('an endless automatic run keeps the page alive, and a key stops it', { time
 });
 
 test('a printout lands in PRN.TXT in the stored folder', { timeout: TIMEOUT }, async () => {
-  await page.reload();
-  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
+  await newProgram();
   await screen.type('hlt');
   await screen.press('Enter');
   await screen.waitFor('0801');
@@ -288,12 +288,7 @@ test('a printout lands in PRN.TXT in the stored folder', { timeout: TIMEOUT }, a
 });
 
 test('a warning blinks: a write outside the RAM', { timeout: TIMEOUT }, async () => {
-  await page.reload();
-  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
+  await newProgram();
   await screen.type('sta');
   await screen.press('Enter');
   await screen.waitFor('Мл.байт:');
@@ -323,13 +318,7 @@ test('a warning blinks: a write outside the RAM', { timeout: TIMEOUT }, async ()
 });
 
 test('text without a key event of its own (an input method, a paste) arrives once, as typed keys do', { timeout: TIMEOUT }, async () => {
-  await page.reload();
-  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
-  await screen.waitFor('0800', { row: 2 });
+  await newProgram();
   await page.keyboard.type('нет');         // no key in the US layout: text input alone
   await screen.type('да');                 // keys carrying Cyrillic, as a Russian layout sends them
   await page.keyboard.insertText('жз');    // several characters at once
