@@ -71,6 +71,18 @@ async function newProgram() {
   await screen.waitFor('0800', { row: 2 });
 }
 
+// F8 from the editor: the key page, start 0800, RAM 2000-20ff, the panels drawn.
+async function startSimulator() {
+  await screen.press('F8', 'Space');
+  await screen.waitFor('начальный адpес');
+  await screen.type('0800');
+  await screen.waitFor('начальный адpес ОЗУ');
+  await screen.type('2000');
+  await screen.waitFor('конечный адpес ОЗУ');
+  await screen.type('20ff');
+  await screen.waitFor('Pегистp пpизнаков');
+}
+
 test('start screen: header and key line in yellow on black', { timeout: TIMEOUT }, async () => {
   await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
   assert.equal((await screen.row(1)).trimEnd(),
@@ -230,14 +242,7 @@ test('an endless automatic run keeps the page alive, and a key stops it', { time
   await screen.waitFor('Мл.байт:');
   await screen.type('0008');  // JMP 0800: onto itself
   await screen.waitFor('0803');
-  await screen.press('F8', 'Space');
-  await screen.waitFor('начальный адpес');
-  await screen.type('0800');
-  await screen.waitFor('начальный адpес ОЗУ');
-  await screen.type('2000');
-  await screen.waitFor('конечный адpес ОЗУ');
-  await screen.type('20ff');
-  await screen.waitFor('Pегистp пpизнаков');
+  await startSimulator();
   const time = async () => (await screen.row(1)).match(/T=\s*([\d.]+)/)[1];
 
   await screen.press('F5');
@@ -294,14 +299,7 @@ test('a warning blinks: a write outside the RAM', { timeout: TIMEOUT }, async ()
   await screen.waitFor('Мл.байт:');
   await screen.type('0010');  // STA 1000, outside the RAM 2000-20FF
   await screen.waitFor('0803');
-  await screen.press('F8', 'Space');
-  await screen.waitFor('начальный адpес');
-  await screen.type('0800');
-  await screen.waitFor('начальный адpес ОЗУ');
-  await screen.type('2000');
-  await screen.waitFor('конечный адpес ОЗУ');
-  await screen.type('20ff');
-  await screen.waitFor('Pегистp пpизнаков');
+  await startSimulator();
   await screen.press('F2');
   const text = 'Адpес 1000 за гpаницей ОЗУ';
   const rows = await screen.waitFor(text);

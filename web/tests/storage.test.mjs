@@ -38,21 +38,8 @@ for (const [name, block] of Object.entries(blockers)) {
       await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
       assert.match(await page.textContent('#status'), /не сохраняет файлы/);
 
-      await screen.press('F1');
-      await screen.waitFor('Введите', { row: 2 });
-      await screen.type('0800');
-      await screen.press('Enter');
-      await screen.type('hlt');
-      await screen.press('Enter');
-      await screen.waitFor('0801');
-      await screen.press('F6');
-      await screen.waitFor('Меню редактора');
-      await screen.press('F1');
-      await screen.waitFor('Введите имя файла');
-      await screen.type('MEM');
-      await screen.press('Enter');
-      await screen.waitFor('Записано');
-      await page.waitForFunction(() => [...document.querySelectorAll('#files option')].some((o) => o.value === 'ZJMEM'));
+      await saveProgram(screen, 'MEM');
+      await listed(page, 'ZJMEM');
       assert.deepEqual(errors, []);
     } finally {
       await browser.close();
