@@ -5,9 +5,12 @@
 
 E2E_SESSION="t8080_e2e_$$_$RANDOM"
 E2E_WS=""
+# A server of our own: a developer's tmux and other test runs are not touched.
+E2E_SERVER="t8080_e2e_$$_$RANDOM"
+tmux() { command tmux -L "$E2E_SERVER" "$@"; }
 
 e2e_cleanup() {
-  tmux kill-session -t "$E2E_SESSION" 2>/dev/null || true
+  tmux kill-server 2>/dev/null || true
   [ -n "$E2E_WS" ] && rm -rf "$E2E_WS"
 }
 trap e2e_cleanup EXIT
