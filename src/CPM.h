@@ -16,7 +16,7 @@ namespace cpm {
 constexpr int kTpa = 0x0100;        // where a program is loaded and starts
 constexpr int kBdos = 0xFE00;       // the BDOS entry: 0005 jumps here, 0006 holds it
 constexpr int kTpaBytes = kBdos - kTpa;
-constexpr uint64_t kDefaultLimit = 20'000'000'000;  // instructions; about a minute
+constexpr uint64_t kDefaultLimit = 10'000'000'000;  // instructions: a minute or so
 
 // The flat bus: every address is memory, each instruction's bytes follow it.
 struct FlatBus : i8080::NeverHandsBack {
