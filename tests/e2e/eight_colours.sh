@@ -21,6 +21,7 @@ e2e_wait_for "HLT"
 has_background "$(colours_before 4 0102)" 44 || e2e_fail "listing not on blue"
 
 e2e_keys F8
+e2e_wait_for "КЛАВИШИ СИМУЛЯТОРА"
 e2e_keys Space
 e2e_wait_for "начальный адpес"
 e2e_type 0100

@@ -13,11 +13,7 @@ rc=$?
 case "$out" in *"stdin and stdout must both be"*) ;; *) e2e_fail "not a terminal: $out" ;; esac
 
 # run_as TERM [VAR=VALUE]: the program in a fresh pane under that TERM.
-run_as() {
-  tmux kill-session -t "$E2E_SESSION" 2>/dev/null || true
-  tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-    "cd /tmp && TERM='$1' ${2:-} LANG=C.UTF-8 LC_ALL=C.UTF-8 '$BUILD/trainer8080'; echo E2E_EXITED \$?; sleep 30"
-}
+run_as() { E2E_TERM="$1" e2e_launch /tmp "$BUILD/trainer8080" ${2:-}; }
 
 run_as dumb
 e2e_wait_for "E2E_EXITED 1"
