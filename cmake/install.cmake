@@ -26,8 +26,12 @@ set(T8080_MAINTAINER "trainer8080 maintainers <trainer8080@localhost>" CACHE STR
 set(CPACK_PACKAGE_NAME trainer8080)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "teaching environment for Intel 8080 machine code")
-set(CPACK_PACKAGE_DESCRIPTION
-  "A full-screen terminal program in Russian: a student types an 8080 program as a listing, one row per byte, each line assembled as it is typed, and runs it in a simulator with the registers, flags, RAM and ports on screen. With help pages, demonstration programs and the companion tool t8080 (program files to and from listings and Intel HEX).")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "A full-screen terminal program in Russian: a student types an 8080\n"
+  "program as a listing, one row per byte, each line assembled as it is\n"
+  "typed, and runs it in a simulator with the registers, flags, RAM and\n"
+  "ports on screen. With help pages, demonstration programs and the\n"
+  "companion tool t8080 (program files to and from listings and Intel HEX).")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${T8080_MAINTAINER})
