@@ -5,12 +5,14 @@
 
 E2E_SESSION="t8080_e2e_$$_$RANDOM"
 E2E_WS=""
-# A server of our own: a developer's tmux and other test runs are not touched.
-E2E_SERVER="t8080_e2e_$$_$RANDOM"
-tmux() { command tmux -L "$E2E_SERVER" "$@"; }
+# A server of our own, its socket in a directory of our own: a developer's
+# tmux and other test runs are not touched, and nothing stays behind.
+E2E_SOCKET_DIR=$(mktemp -d)
+tmux() { command tmux -S "$E2E_SOCKET_DIR/tmux" "$@"; }
 
 e2e_cleanup() {
   tmux kill-server 2>/dev/null || true
+  rm -rf "$E2E_SOCKET_DIR"
   [ -n "$E2E_WS" ] && rm -rf "$E2E_WS"
 }
 trap e2e_cleanup EXIT
