@@ -27,7 +27,7 @@ e2e_launch() {
   type -P tmux >/dev/null || { echo "tmux missing"; exit 1; }
   tmux kill-session -t "$E2E_SESSION" 2>/dev/null || true
   tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-    "cd '$dir' && env TERM=${E2E_TERM:-xterm-256color} LANG=C.UTF-8 LC_ALL=C.UTF-8 $* '$program'; echo E2E_EXITED \$?; ${E2E_AFTER:-true}; sleep 60"
+    "cd '$dir' && env TERM=${E2E_TERM:-xterm-256color} LANG=C.UTF-8 LC_ALL=C.UTF-8 $* '$program'; echo E2E_EXITED \$?; ${E2E_AFTER:-true}; sleep 30"
 }
 
 # e2e_start BUILD_DIR [SETUP_CMD]: starts BUILD_DIR/trainer8080 in a fresh
