@@ -2,7 +2,7 @@
 GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all release run test bench fuzz fuzz-build install deb clean
+.PHONY: all release run test bench fuzz clean
 
 all: release
 
@@ -24,18 +24,22 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	cd build-bench && for b in bench_*; do [ -x "$$b" ] && ./$$b; done
 
+fuzz:
+	$(MAKE) fuzz-build
+	cd build-fuzz && for f in fuzz_*; do [ -x "$$f" ] || continue; n=$${f#fuzz_}; \
+	  mkdir -p found/$$n && ./$$f -max_total_time=60 found/$$n ../tests/fuzz/corpus/$$n; done
+
+# The fuzz targets built, not run (as CI does).
+.PHONY: fuzz-build
 fuzz-build:
 	CXX=clang++ cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DT8080_FUZZ=ON -DT8080_NO_TESTS=ON
 	cmake --build build-fuzz -j $(JOBS)
-
-fuzz: fuzz-build
-	cd build-fuzz && for f in fuzz_*; do [ -x "$$f" ] || continue; n=$${f#fuzz_}; \
-	  mkdir -p found/$$n && ./$$f -max_total_time=60 found/$$n ../tests/fuzz/corpus/$$n; done
 
 # Installs the Release build under $(PREFIX) (bin/, share/trainer8080/,
 # share/man/), below $(DESTDIR) when given.
 PREFIX ?= /usr/local
 
+.PHONY: install deb
 install: release
 	DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX)
 
