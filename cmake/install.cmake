@@ -2,10 +2,9 @@
 # finds beside itself in the build tree in share/trainer8080/ (where it looks
 # from an installed bin/), and the manual pages.
 install(TARGETS trainer8080 t8080 RUNTIME DESTINATION bin)
-install(FILES ${HELP_OUTPUTS} ${DEMO_OUTPUTS} DESTINATION share/trainer8080)
-if(EXISTS ${CMAKE_SOURCE_DIR}/data/exercises)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/exercises DESTINATION share/trainer8080)
-endif()
+# Everything the build puts beside the program: help texts, demonstrations
+# and, where the checkout has data/exercises/, the exercises.
+install(FILES ${HELP_OUTPUTS} ${DEMO_OUTPUTS} ${EXERCISE_OUTPUTS} DESTINATION share/trainer8080)
 
 # Manual pages go compressed, as Debian ships them.
 set(MAN_OUTPUTS)
