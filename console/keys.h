@@ -60,8 +60,8 @@ class KeyDecoder {
  private:
   std::string_view::size_type decode_one(std::string_view s, std::vector<int>& out);
   std::string pending_;  // bytes of a key not yet complete
-  std::array<int, 32> stand_in_scan_{};  // per control byte: the scan code it gives, 0 none
   int delay_ms_;
+  std::array<int, 32> stand_in_scan_{};  // per control byte: the scan code it gives, 0 none
 };
 
 // The escape delay: the ESCDELAY variable in milliseconds, as ncurses
