@@ -650,7 +650,7 @@ TEST(Editor, Paging) {
 
 TEST(Editor, F7EndsTheProgramFromTheMnemonicFieldOnly) {
   Scenario s;
-  start(s).type("nop").enter().f(7);
+  start(s).f(7);  // nothing entered: nothing to lose
   EXPECT_TRUE(s.run());
 
   Scenario t;
@@ -658,6 +658,88 @@ TEST(Editor, F7EndsTheProgramFromTheMnemonicFieldOnly) {
   EXPECT_FALSE(t.run());
   EXPECT_EQ(ed().i, 0);  // no action: the new line stays the new line
   EXPECT_EQ(ed().imax, -1);
+}
+
+// Mended: F7 with lines not saved asks first; "Нет" (also Esc, Enter alone)
+// goes back to the line with the program as it was.
+TEST(Editor, F7AsksBeforeAnUnsavedProgramIsLost) {
+  enum Outcome { ended, asking, back };
+  struct Case {
+    const char* name;
+    std::function<void(Scenario&)> keys;  // after "nop" on 0800, the cursor on 0801
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"other keys leave the question up", [](Scenario& s) { s.f(7).type("x"); }, asking},
+      {"F7 twice from the simulator",
+       [](Scenario& s) { s.f(8).key(' ').type("0800").type("8000").type("9000").f(5).f(7).f(7); }, asking},
+      {"y", [](Scenario& s) { s.f(7).type("y"); }, ended},
+      {"Y", [](Scenario& s) { s.f(7).type("Y"); }, ended},
+      {"д", [](Scenario& s) { s.f(7).type("д"); }, ended},
+      {"Left chooses Да", [](Scenario& s) { s.f(7).ext(sc::Left).enter(); }, ended},
+      {"n", [](Scenario& s) { s.f(7).type("n"); }, back},
+      {"Н", [](Scenario& s) { s.f(7).type("Н"); }, back},
+      {"Esc", [](Scenario& s) { s.f(7).esc(); }, back},
+      {"Enter alone", [](Scenario& s) { s.f(7).enter(); }, back},
+      {"Left, Right, Enter", [](Scenario& s) { s.f(7).ext(sc::Left).ext(sc::Right).enter(); }, back},
+      {"saved, then F7", [](Scenario& s) { s.f(6).ext(sc::F1).type("one").enter().key(' ').f(7); }, ended},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Scenario s;
+    start(s).type("nop").enter();
+    c.keys(s);
+    EXPECT_EQ(s.run(), c.outcome == ended);
+    if (c.outcome == ended) continue;
+    EXPECT_EQ(ed().imax, 0);
+    EXPECT_EQ(field(s, 2), "NOP");
+    EXPECT_TRUE(program_unsaved());
+    EXPECT_EQ(s.text(10, 20, 61) == " Пpогpамма не записана. Выйти без записи? ", c.outcome == asking);
+    if (c.outcome == back) {
+      EXPECT_EQ(s.text(10), std::string(80, ' '));  // the box has gone
+      EXPECT_EQ(s.cursor_x(), 26);
+      EXPECT_EQ(s.cursor_y(), 3);
+    }
+  }
+}
+
+// What changes the program and what does not, for the question of F7.
+TEST(Editor, TheUnsavedMark) {
+  struct Case {
+    const char* name;
+    std::function<void(Scenario&)> keys;  // on the opened program ZJone, cursor on its last line 0801
+    bool unsaved;
+  };
+  const Case cases[] = {
+      {"opened", [](Scenario&) {}, false},
+      {"a line typed", [](Scenario& s) { s.type("inr a").enter(); }, true},
+      {"the same instruction typed again", [](Scenario& s) { s.type("nop").enter(); }, false},
+      {"a comment", [](Scenario& s) { s.type("nop x").enter(); }, true},
+      {"a label", [](Scenario& s) { s.ext(sc::Left).ext(sc::Left).type("L").enter(); }, true},
+      {"an insert", [](Scenario& s) { s.f(2).type("1").enter().type("n"); }, true},
+      {"a delete", [](Scenario& s) { s.f(3).type("1").enter().type("n"); }, true},
+      {"a paste", [](Scenario& s) { s.ext(sc::AltN).ext(sc::AltK).ext(sc::AltC); }, true},
+      {"a run", [](Scenario& s) { s.f(8).key(' ').type("0800").type("8000").type("9000").f(5).f(7); }, false},
+      {"a menu without an action", [](Scenario& s) { s.f(6).esc(); }, false},
+      {"an open of the same file", [](Scenario& s) { s.type("inr a").enter().f(6).ext(sc::F2).type("y").enter(); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    {
+      Scenario saved;  // ZJone: NOP, NOP
+      start(saved).type("nop").enter().enter().f(6).ext(sc::F1).type("one").enter().key(' ');
+      saved.run();
+      EXPECT_FALSE(program_unsaved());
+    }
+    Scenario s;
+    s.f(2).enter();
+    c.keys(s);
+    s.run();
+    EXPECT_EQ(program_unsaved(), c.unsaved);
+  }
 }
 
 TEST(Editor, MenuEntriesWithoutAnActionKeepTheLine) {
@@ -763,14 +845,14 @@ TEST(Editor, AnOpenThatLoadsNothingKeepsTheProgram) {
   Scenario s;
   start(s).type("mvi a  keep").enter().type("05");
   nops(s, 3);
-  keys(s, sc::Up, 2).f(6).ext(sc::F2);
+  keys(s, sc::Up, 2).f(6).ext(sc::F2).type("y");
   EXPECT_FALSE(s.run());
   EXPECT_EQ(s.text(6, 40, 55), "Нет файлов ZJ...");  // until a key
 
   Scenario t;
   start(t).type("mvi a  keep").enter().type("05");
   nops(t, 3);
-  keys(t, sc::Up, 2).f(6).ext(sc::F2).key(' ');
+  keys(t, sc::Up, 2).f(6).ext(sc::F2).type("y").key(' ');
   t.run();
   EXPECT_EQ(t.text(6, 40, 55), std::string(16, ' '));
   EXPECT_EQ(ed().imax, 4);
@@ -793,8 +875,8 @@ TEST(Editor, RedrawKeepsTheNewLineEmpty) {
     std::function<void(Scenario&)> command;  // typed on the new line
   };
   const Case cases[] = {
-      {"open, no file", false, [](Scenario& s) { s.f(6).ext(sc::F2).key(' '); }},
-      {"open, Esc in the list", true, [](Scenario& s) { s.f(6).ext(sc::F2).esc(); }},
+      {"open, no file", false, [](Scenario& s) { s.f(6).ext(sc::F2).type("y").key(' '); }},
+      {"open, Esc in the list", true, [](Scenario& s) { s.f(6).ext(sc::F2).type("y").esc(); }},
       {"save", false, [](Scenario& s) { s.f(6).ext(sc::F1).type("two").enter().key(' '); }},
       {"a label typed, then F4", false,
        [](Scenario& s) { s.ext(sc::Left).ext(sc::Left).type("xx").enter().f(4); }},
@@ -835,7 +917,7 @@ TEST(Editor, SavedProgramOpensAgain) {
   s.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("go").enter();  // a label on line 3
   s.f(6).ext(sc::F1).type("prog").enter().key(' ');  // save as ZJprog
   s.type("nop").enter().type("nop").enter();       // more lines after the save
-  s.f(6).ext(sc::F2).enter();                      // open: the only file
+  s.f(6).ext(sc::F2).type("y").enter();  // open: the only file
   s.run();
   EXPECT_EQ(ed().imax, 3);
   EXPECT_EQ(ed().i, 3);
@@ -968,7 +1050,7 @@ TEST(Editor, CommandsGoingElsewhereDropTheDueOperandLine) {
   const Case cases[] = {
       {"search", [](Scenario& s) { s.f(6).ext(sc::F3).type("0802").enter(); }, 2},
       {"simulator", [](Scenario& s) { s.f(8).key(' ').type("0800").type("2000").type("20ff").f(7); }, 0},
-      {"open", [](Scenario& s) { s.f(6).ext(sc::F2).enter(); }, 0},
+      {"open", [](Scenario& s) { s.f(6).ext(sc::F2).type("y").enter(); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
