@@ -968,9 +968,8 @@ TEST(Printout, WaitsAndPauses) {
     bool ended;
   } cases[] = {
       {"4 a sheet: the new sheet is awaited after one line", "", kTitle + lines_from(0, 0), false},
-      {"Esc at the sheet wait, then a pause: Esc stops", "\x1bx\x1b", kTitle + lines_from(0, 0), true},
-      {"Esc at the sheet wait, then a pause: going on, no more sheet waits", "\x1bx ab", kTitle + lines_from(0, 4),
-       true},
+      {"Esc at the sheet wait is the pause's first key: Esc, Esc stops", "\x1b\x1b", kTitle + lines_from(0, 0), true},
+      {"Esc at the sheet wait, then going on: no more sheet waits", "\x1b ab", kTitle + lines_from(0, 4), true},
       {"a key while printing pauses after the line; Esc stops", "!x\x1b", kTitle + lines_from(0, 0), true},
       {"a paused line is not counted toward the sheet", "!x ", kTitle + lines_from(0, 1), false},
   };
