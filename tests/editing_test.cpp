@@ -603,6 +603,37 @@ TEST(Blocks, CopyAndMoveLines5To9ToLine20) {
   }
 }
 
+// Mended: Alt+P moves what the marked lines hold when it is pressed, edits
+// made since Alt+K included; the copy taken at Alt+K would lose them.
+TEST(Blocks, AMoveTakesTheMarkedLinesAsTheyAreNow) {
+  const auto edit_then_go = [](Scenario& s) {
+    mark(s, 5, 9);
+    move(s, 9, 8);
+    s.type("mov a,b edited").enter();
+    move(s, 8, 20);
+  };
+  std::vector<Saved> block;
+  {
+    TempDir dir;
+    Scenario s;
+    open_at_start(s, Program(0x0100, block_program()));
+    edit_then_go(s);
+    s.run();
+    block = lines_at(5, 5);
+  }
+  TempDir dir;
+  Scenario s;
+  open_at_start(s, Program(0x0100, block_program()));
+  edit_then_go(s);
+  alt(s, sc::AltP);
+  s.run();
+  EXPECT_EQ(editor_state().imax, 25);
+  expect_same(lines_at(15, 5), block);
+  EXPECT_EQ(row(18), r("MOV A,B"));
+  EXPECT_EQ(line_at(18).comment.substr(0, 7), " edited");
+  EXPECT_EQ(row(8), NOP);  // the edited line went with the block
+}
+
 TEST(Blocks, MoveWithTheCursorBeforeTheBlock) {
   TempDir dir;
   Scenario s;

@@ -210,7 +210,95 @@ TEST(Editor, RepeatingThePreviousLine) {
   EXPECT_EQ(t.attr(26, 2), 127);
 }
 
+// Mended: a repeated line gets a comment record of its own once either line's
+// comment changes; the other line keeps its text, also after a save and an open.
+TEST(Editor, ARepeatedLinesCommentChangesAlone) {
+  TempDir dir;
+  Scenario s;
+  start(s, "0100").type("mov a,b first").enter().enter();
+  s.ext(sc::Up).type("mov a,b second").enter();
+  s.f(6).ext(sc::F1).type("p").enter().key(' ');
+  s.f(6).ext(sc::F2).enter();
+  s.run();
+  EXPECT_EQ(ed().imax, 1);
+  EXPECT_EQ(rtrim(comment_of(0)), " first");
+  EXPECT_EQ(rtrim(comment_of(1)), " second");
+  EXPECT_EQ(field(s, 2), "MOV A,B first");
+  EXPECT_EQ(field(s, 3), "MOV A,B second");
+}
+
+// Mended: the two digits of an operand move on by themselves; Enter on the
+// new line after them repeats nothing (a copy of the operand would run as an
+// instruction), it only beeps.
+TEST(Editor, EnterAfterAnOperandLineAddsNothing) {
+  struct Case {
+    const char* instruction;
+    const char* operands;
+    int imax;  // the operand line last
+  };
+  const Case cases[] = {{"lxi hl", "0080", 2}, {"mvi a", "05", 1}, {"out", "10", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.instruction);
+    Scenario s;
+    start(s, "0000").type(c.instruction).enter().type(c.operands).enter();
+    s.run();
+    EXPECT_EQ(ed().imax, c.imax);
+    EXPECT_EQ(ed().i, c.imax + 1);
+    EXPECT_EQ(numb[c.imax + 1].mcod, 0);
+    EXPECT_EQ(field(s, c.imax + 3), "");
+    EXPECT_EQ(s.attr(26, c.imax + 3), 127);  // the new line's mnemonic field, still empty
+    EXPECT_EQ(beeps(s, 50), 2);             // the start screen's key, then the refusal
+  }
+}
+
 // ---- the byte field ----
+
+// Mended: in the byte field of a due operand line only two digits or Enter
+// store the byte; a key without an action leaves the field open, empty.
+TEST(Editor, ADueOperandByteIsStoredOnlyWhenEntered) {
+  struct Key {
+    const char* name;
+    std::function<void(Scenario&)> press;
+  };
+  const Key keys_[] = {
+      {"Esc", [](Scenario& s) { s.esc(); }},
+      {"Ins", [](Scenario& s) { s.ext(sc::Ins); }},
+      {"Del", [](Scenario& s) { s.ext(sc::Del); }},
+      {"Home", [](Scenario& s) { s.ext(sc::Home); }},
+      {"Alt+C", [](Scenario& s) { s.ext(sc::AltC); }},
+      {"a digit, then Esc", [](Scenario& s) { s.type("7").esc(); }},
+  };
+  struct Line {
+    const char* typed;  // the instruction and the operand bytes before the due line
+    int line;           // the due operand line
+    const char* caption;
+  };
+  const Line lines[] = {{"mvi a\r", 1, "  DATA"}, {"jmp\r00", 2, "  Ст.байт"}};
+  for (const Line& l : lines) {
+    for (const Key& k : keys_) {
+      SCOPED_TRACE(std::string(l.caption) + ", " + k.name);
+      Scenario s;
+      start(s, "0100").type(l.typed);
+      k.press(s);
+      s.run();
+      EXPECT_EQ(ed().imax, l.line - 1);
+      EXPECT_EQ(ed().i, l.line);
+      EXPECT_EQ(code(l.line), 0);
+      EXPECT_EQ(field(s, 2 + l.line), l.caption);
+      EXPECT_EQ(s.text(2 + l.line, 18, 19), "  ");
+      EXPECT_EQ(s.attr(18, 2 + l.line), 126);  // the byte field is open
+
+      Scenario t;  // then the digits store the byte and move on
+      start(t, "0100").type(l.typed);
+      k.press(t);
+      t.type("42");
+      t.run();
+      EXPECT_EQ(ed().imax, l.line);
+      EXPECT_EQ(code(l.line), 0x42);
+      EXPECT_EQ(ed().i, l.line + 1);
+    }
+  }
+}
 
 TEST(Editor, ByteFieldLookups) {
   struct Case {
