@@ -1181,8 +1181,8 @@ const char* const kLeaveUnsaved = " Пpогpамма не записана. Вы
 const char* const kOpenUnsaved = " Пpогpамма не записана. Откpыть без записи?"_cp;
 const char* const kAnswerYes = " Да/Y "_cp;
 const char* const kAnswerNo = " Нет/N "_cp;
-constexpr int kAskLeft = 19, kAskTop = 10, kAskRight = 62, kAskBottom = 12;
-constexpr int kAskYesX = 27, kAskNoX = 47;
+constexpr int kAskLeft = 18, kAskTop = 10, kAskRight = 63, kAskBottom = 12;
+constexpr int kAskYesX = 28, kAskNoX = 47;
 
 // The question before the program is given up unsaved; true for "Да".
 // Left and Right choose, Enter decides; Y or Д is "Да", N, Н or Esc "Нет".
@@ -1194,7 +1194,7 @@ bool ask_give_up(const char* question) {
   clear_cells(kAskLeft, kAskRight, kAskTop, undir);
   clear_cells(kAskLeft, kAskRight, kAskTop + 1, undir);
   clear_cells(kAskLeft, kAskRight, kAskTop + 2, undir);
-  put_text(kAskLeft + 1, kAskTop, question, undir);
+  put_text(kAskLeft + 2, kAskTop, question, undir);
   static const std::string yes_keys = "YyДд"_cp, no_keys = "NnНн"_cp;
   bool yes = false;  // "Нет" at first: Enter alone loses nothing
   int answer = -1;

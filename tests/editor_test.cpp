@@ -792,6 +792,34 @@ TEST(Editor, F7AsksBeforeAnUnsavedProgramIsLost) {
   }
 }
 
+// Mended: an open from the menu asks first too; "Нет" keeps the program.
+TEST(Editor, AnOpenFromTheMenuAsksBeforeAnUnsavedProgramIsLost) {
+  TempDir dir;
+  {
+    Scenario saved;  // ZJone: a single HLT
+    start(saved).type("hlt").enter().f(6).ext(sc::F1).type("one").enter().key(' ');
+    saved.run();
+  }
+  Scenario s;
+  start(s).type("nop").enter().f(6).ext(sc::F2);
+  s.run();
+  EXPECT_EQ(s.text(10, 20, 63), " Пpогpамма не записана. Откpыть без записи? ");
+
+  Scenario t;
+  start(t).type("nop").enter().f(6).ext(sc::F2).type("n");
+  t.run();
+  EXPECT_EQ(ed().imax, 0);
+  EXPECT_EQ(field(t, 2), "NOP");
+  EXPECT_EQ(t.text(10), std::string(80, ' '));
+  EXPECT_EQ(t.attr(26, 3), 127);  // back in the new line's mnemonic field
+
+  Scenario u;
+  start(u).type("nop").enter().f(6).ext(sc::F2).type("y").enter();
+  u.run();
+  EXPECT_EQ(field(u, 2), "HLT");
+  EXPECT_FALSE(program_unsaved());
+}
+
 // What changes the program and what does not, for the question of F7.
 TEST(Editor, TheUnsavedMark) {
   struct Case {
