@@ -658,9 +658,10 @@ int field_start = 0;  // input position of the open mnemonic field
 
 Step repeat_previous_line() {
   if (ed.i == 0) return Step::Mnemonic;
-  if (operand_row(row_of(ed.i - 1))) {
-    // The operand's two digits moved on by themselves: a copy of the operand
-    // would be a hidden instruction.
+  if (row_of(ed.i - 1) == 0 || operand_row(row_of(ed.i - 1))) {
+    // Only an instruction or a data byte is repeated. The operand's two
+    // digits moved on by themselves: a copy of the operand, or of an empty
+    // line, would be a hidden instruction.
     soun_d(50);
     return Step::Mnemonic;
   }

@@ -855,6 +855,20 @@ TEST(OpenedProgram, ATrailingEmptyLineKeepsItsLabel) {
   EXPECT_EQ(met[numb[2].metka].nmet, 0x0102);
 }
 
+// Enter on the new line after an empty line repeats nothing: the copy
+// would run as a NOP no listing row shows.
+TEST(OpenedProgram, AnEmptyLastLineIsNotRepeated) {
+  TempDir dir;
+  Scenario s;
+  const Program p(0x0100, nops(2) + std::vector<L>{{0, 0}, {0, 0}});  // the open drops one
+  open_at_start(s, p);
+  s.ext(sc::Down).enter();
+  s.run();
+  EXPECT_EQ(editor_state().imax, 2);
+  EXPECT_EQ(editor_state().i, 3);
+  EXPECT_EQ(numb[3].mcod, 0);
+}
+
 TEST(Blocks, RefusalsChangeNothing) {
   struct Case {
     const char* name;
