@@ -71,12 +71,21 @@ async function measure(page) {
         first ??= [(i / 4) % (78 * cw), Math.floor(i / 4 / (78 * cw)), blank[i], blank[i + 1], blank[i + 2]].join(',');
       }
     }
-    // Inside the canvas's edges, which may land on a fraction of a pixel.
-    const shown = g.getImageData(x + 1, y + 24 * ch, 80 * cw - 2, ch - 1).data;
-    const drawn = cells.getContext('2d').getImageData(1, 24 * ch, 80 * cw - 2, ch - 1).data;
-    let differ = 0;
-    for (let i = 0; i < drawn.length; i++) if (Math.abs(shown[i] - drawn[i]) > 2) differ++;
-    return { off, first, pixels: blank.length / 4, differ, values: drawn.length, cell: cw };
+    // Inside the canvas's edges, which may land on a fraction of a pixel;
+    // the closest match within a pixel of where the box says it is.
+    const drawn = cells.getContext('2d').getImageData(1, 24 * ch + 1, 80 * cw - 2, ch - 2).data;
+    let differ = Infinity, most = 0;
+    for (const [dx, dy] of [[0, 0], [1, 0], [-1, 0], [0, 1], [0, -1], [1, 1], [-1, -1], [1, -1], [-1, 1]]) {
+      const shown = g.getImageData(x + 1 + dx, y + 24 * ch + 1 + dy, 80 * cw - 2, ch - 2).data;
+      let n = 0, m = 0;
+      for (let i = 0; i < drawn.length; i++) {
+        const d = Math.abs(shown[i] - drawn[i]);
+        if (d > 2) n++;
+        m = Math.max(m, d);
+      }
+      if (n < differ) [differ, most] = [n, m];
+    }
+    return { off, first, pixels: blank.length / 4, differ, most, values: drawn.length, cell: cw };
   }, png);
 }
 
@@ -88,7 +97,7 @@ test('the blank listing has no off-colour pixel at any pixel ratio', { timeout: 
       await p.screen.waitFor(START, { row: 25 });
       const m = await measure(p.page);
       seen.push(`${ratio} ${viewport.width}x${viewport.height}: ${m.off} of ${m.pixels} off${m.first ? ` (first at ${m.first})` : ''}, ` +
-        `cell ${m.cell} px, ${m.differ} of ${m.values} key line values unlike the canvas's`);
+        `cell ${m.cell} px, ${m.differ} of ${m.values} key line values unlike the canvas's (by ${m.most} at most)`);
       assert.equal(m.off, 0, seen.at(-1));
       await p.close();
     }
