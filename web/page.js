@@ -159,8 +159,9 @@
     cellH = cellW * CELL_ASPECT;
     canvas.width = cellW * COLS;
     canvas.height = cellH * ROWS;
-    canvas.style.width = frameEl.style.width = canvas.width / dpr + 'px';
-    canvas.style.height = frameEl.style.height = canvas.height / dpr + 'px';
+    // A 64th of a pixel more, as layout rounds lengths down to 64ths.
+    canvas.style.width = frameEl.style.width = canvas.width / dpr + 1 / 64 + 'px';
+    canvas.style.height = frameEl.style.height = canvas.height / dpr + 1 / 64 + 'px';
     snap();
     paintAll();
   }
