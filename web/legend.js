@@ -10,6 +10,7 @@
     { name: 'start', row: 25, starts: 'F1-пpогpаммиpование' },
     { name: 'editor', row: 25, starts: 'F1 команды F2 вставить' },
     { name: 'simulator', row: 25, has: 'F2 шаг' },
+    { name: 'simulator', row: 0, has: 'КЛАВИШИ СИМУЛЯТОРА' },  // its page of keys on the way in
     { name: 'ended', row: 12, has: 'Работа закончена' },
   ];
 
@@ -17,8 +18,11 @@
   // them (a dialog over the key line, the simulator's questions).
   function whichScreen(rows) {
     for (var i = 0; i < SCREENS.length; i++) {
-      var s = SCREENS[i], row = rows[s.row - 1] || '';
-      if (s.starts ? row.indexOf(s.starts) === 0 : row.indexOf(s.has) >= 0) return s.name;
+      var s = SCREENS[i];
+      var hay = s.row ? [rows[s.row - 1] || ''] : rows;  // row 0: any row
+      for (var j = 0; j < hay.length; j++) {
+        if (s.starts ? hay[j].indexOf(s.starts) === 0 : hay[j].indexOf(s.has) >= 0) return s.name;
+      }
     }
     return null;
   }

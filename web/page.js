@@ -130,8 +130,9 @@
   }
 
   // Sizes the cells in whole device pixels to the window: the legend beside
-  // the screen or below it, whichever leaves the larger cells; with the key
-  // bar, the screen takes the window's width and the rest goes below.
+  // the screen or below it, whichever leaves the larger cells; on a touch
+  // screen with the key bar, the screen takes the window's width and the
+  // rest goes below.
   var fittedWidth = 0;  // the page's width when last fitted
   function fit() {
     dpr = window.devicePixelRatio || 1;
@@ -140,7 +141,7 @@
     var height = window.innerHeight - $('heading').offsetHeight - $('controls').offsetHeight - 24 -
         (keybarOn ? keybarEl.offsetHeight + 6 : 0);
     var cell;
-    if (keybarOn) {
+    if (keybarOn && touchDevice) {
       mainEl.classList.add('below');
       cell = width / COLS;
     } else {

@@ -85,6 +85,7 @@ test('the screen showing is told by its key line; a dialog over it tells none', 
     [{ 25: 'F1 команды F2 шаг F3 пpеpывание F5 авт.Стоп-любой ключ F7 выход F8 Повтоp' }, 'simulator'],
     [{ 25: 'F1 команды F2 шаг F3 пpеpывание ОЗУ F5 авт.Стоп-любой ключ F7 выход F8 Повтоp' }, 'simulator'],
     [{ 12: '              Работа закончена. Нажмите пробел, чтобы начать снова.' }, 'ended'],
+    [{ 4: '                         КЛАВИШИ СИМУЛЯТОРА' }, 'simulator'],  // its page on the way in
     [{ 25: '  F1-пpогpаммиpование' }, null],  // a key line moved off its place is some other text
     [{ 3: 'F1 команды F2 вставить' }, null],
     [{}, null],
