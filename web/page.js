@@ -122,10 +122,10 @@
   function legendHeightBelow() {
     var tallest = 0;
     Object.keys(legend.LEGENDS).forEach(function (name) {
-      showLegend(name, true);
+      showLegend(name);
       tallest = Math.max(tallest, legendEl.offsetHeight);
     });
-    showLegend(screenShown || 'start', false);
+    showLegend(screenShown || 'start');
     return tallest;
   }
 
@@ -160,21 +160,21 @@
     cellH = cellW * CELL_ASPECT;
     canvas.width = cellW * COLS;
     canvas.height = cellH * ROWS;
-    // A 64th of a pixel more, as layout rounds lengths down to 64ths.
-    canvas.style.width = frameEl.style.width = canvas.width / dpr + 1 / 64 + 'px';
-    canvas.style.height = frameEl.style.height = canvas.height / dpr + 1 / 64 + 'px';
+    canvas.style.width = frameEl.style.width = canvas.width / dpr + 'px';
+    canvas.style.height = frameEl.style.height = canvas.height / dpr + 'px';
     snap();
     paintAll();
   }
   // Puts the frame's corner on a device pixel, so that the canvas is shown
-  // pixel for pixel. Layout keeps positions in 64ths of a device pixel and
-  // rounds a length down to them: the shift is a hair more than needed.
+  // pixel for pixel. Layout keeps lengths in 64ths of a CSS pixel, rounded
+  // down: the shift is half of one more than needed, so that the corner
+  // lands just past the device pixel's edge, never short of it.
   function snap() {
     frameEl.style.left = frameEl.style.top = '0px';
     var box = frameEl.getBoundingClientRect();
     var x = (box.left + window.scrollX) * dpr, y = (box.top + window.scrollY) * dpr;
-    frameEl.style.left = (Math.round(x) - x + 0.004) / dpr + 'px';
-    frameEl.style.top = (Math.round(y) - y + 0.004) / dpr + 'px';
+    frameEl.style.left = (Math.round(x) - x) / dpr + 1 / 128 + 'px';
+    frameEl.style.top = (Math.round(y) - y) / dpr + 1 / 128 + 'px';
   }
   window.addEventListener('resize', fit);
   // The page's layout moves the frame without a resize: a scroll bar comes
@@ -193,7 +193,7 @@
 
   var screenShown = null;  // the program's screen the legend is for
 
-  function showLegend(name, measuring) {
+  function showLegend(name) {
     var l = legend.LEGENDS[name];
     legendEl.textContent = '';
     var h = document.createElement('h2');
@@ -216,7 +216,7 @@
         help.type = 'button';
         help.id = 'help';
         help.textContent = 'Справка (F1)';
-        if (!measuring) help.addEventListener('click', function () { page.queue([0, 59]); focusScreen(); });
+        help.addEventListener('click', function () { page.queue([0, 59]); focusScreen(); });
         p.appendChild(help);
       }
       legendEl.appendChild(p);
@@ -226,7 +226,7 @@
     var name = legend.whichScreen(rowText);
     if (!name || name === screenShown) return;
     screenShown = name;
-    showLegend(name, false);
+    showLegend(name);
   }
 
   // ---- keys -----------------------------------------------------------------
@@ -622,7 +622,7 @@
     printErr: function (t) { console.warn(t); },
     onAbort: function (what) { say('Программа остановилась с ошибкой: ' + what); },
   };
-  showLegend('start', false);
+  showLegend('start');
   showKeybar(keybarChoice ? keybarChoice === 'on' : touchDevice);
   // For the tests and the benchmark: a cell as drawn, and from a key to its
   // changed cells, and to the frame that shows them.
