@@ -17,8 +17,10 @@
   }
 
   var loaded = {}, total = {};
+  var failed = false;  // the page says why already; the other files' progress no longer counts
   function kb(n) { return Math.round(n / 1024); }
   function report() {
+    if (failed) return;
     var got = 0, size = 0, known = true;
     FILES.forEach(function (f) {
       got += loaded[f] || 0;
@@ -76,6 +78,7 @@
     el.src = URL.createObjectURL(new Blob([script], { type: 'text/javascript' }));
     document.body.appendChild(el);
   }, function (err) {
+    failed = true;
     page.failed('Программа не загрузилась (' + String(err && err.message || err) +
         '). Проверьте связь и обновите страницу.');
   });

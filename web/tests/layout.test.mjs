@@ -1,8 +1,8 @@
 // The page around the screen in the installed Chromium: the cells without
-// seams at every pixel ratio, the legend of the
-// screen that shows, the loading line and the page opened as a file, the
-// key bar and the on-screen keyboard at a phone's size, the screen's rows
-// as text and copying them.
+// seams at every pixel ratio, the legend of the screen that shows, the
+// loading line, a failed download and the page opened as a file, the key
+// bar and the on-screen keyboard at a phone's size, the screen's rows as
+// text and copying them.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { pathToFileURL } from 'node:url';
@@ -175,6 +175,17 @@ test('the loading line counts the download to the first screen, with the file co
   }
   assert.ok([...seen].some((n) => n > 10 && n < 90), `percentages seen: ${[...seen]}`);
   await screen.waitFor(START, { row: 25 });
+  await context.close();
+});
+
+test('a part of the program that does not come says so instead of a blank page', { timeout: TIMEOUT }, async () => {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+  const page = await context.newPage();
+  await page.route('**/trainer8080.wasm', (route) => route.fulfill({ status: 404, body: '' }));
+  await page.goto(server.url);
+  await page.waitForFunction(() => /не загрузилась/.test(document.getElementById('loading').textContent));
+  assert.match(await page.textContent('#loading'), /trainer8080\.wasm: 404.*обновите страницу/);
+  assert.equal(await page.isDisabled('#download'), true);
   await context.close();
 });
 
