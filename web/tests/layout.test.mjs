@@ -1,8 +1,8 @@
 // The page around the screen in the installed Chromium: the cells without
-// seams at every pixel ratio, the legend of the screen that shows, the
-// loading line, a failed download and the page opened as a file, the key
-// bar and the on-screen keyboard at a phone's size, the screen's rows as
-// text and copying them.
+// seams and shown pixel for pixel at every pixel ratio, the legend of the
+// screen that shows, the loading line, a failed download and the page
+// opened as a file, the key bar and the on-screen keyboard at a phone's
+// size, the screen's rows as text and copying them.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { pathToFileURL } from 'node:url';
@@ -89,7 +89,7 @@ async function measure(page) {
   }, png);
 }
 
-test('the blank listing has no off-colour pixel at any pixel ratio', { timeout: 4 * TIMEOUT }, async () => {
+test('the blank listing has no off-colour pixel and the text is shown pixel for pixel at any pixel ratio', { timeout: 4 * TIMEOUT }, async () => {
   const seen = [];
   for (const ratio of [1, 1.1, 1.25, 1.5, 1.75, 2, 3]) {
     for (const viewport of [{ width: 1000, height: 700 }, { width: 1366, height: 768 }]) {
@@ -99,6 +99,7 @@ test('the blank listing has no off-colour pixel at any pixel ratio', { timeout: 
       seen.push(`${ratio} ${viewport.width}x${viewport.height}: ${m.off} of ${m.pixels} off${m.first ? ` (first at ${m.first})` : ''}, ` +
         `cell ${m.cell} px, ${m.differ} of ${m.values} key line values unlike the canvas's (by ${m.most} at most)`);
       assert.equal(m.off, 0, seen.at(-1));
+      assert.equal(m.differ, 0, `${seen.at(-1)}: the text is resampled`);
       await p.close();
     }
   }
