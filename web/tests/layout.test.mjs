@@ -143,6 +143,8 @@ test('the legend follows the screen: start screen, editor, simulator, the end', 
   await screen.press('F7');
   await screen.waitFor('F1 команды F2 вставить', { row: 25 });
   await screen.press('F7');
+  await screen.waitFor('Выйти без записи?');
+  await screen.press('y');
   await screen.waitFor('Работа закончена');
   assert.match(await legend(), /Пробел.*начать снова/s);
   await p.close();
