@@ -52,8 +52,7 @@ struct FastBus {
   const uint8_t* code;
   unsigned base;
   int imax;
-  int i;               // current line
-  int n;               // operand bytes the current instruction has fetched
+  int i;               // current line; its operand lines as bait1 passes them
   int top;             // line at row 2
   int limit;           // an instruction at i stays on the page and in the program when i + length <= limit
   uint16_t numozy;
@@ -72,7 +71,7 @@ struct FastBus {
   int operand() const { return code[i + 1] | code[i + 2] << 8; }
   int peek(int address) const { return ram[(address & 0xFFFF) - minozy] & 0xFF; }
 
-  int bait1() { return code[i + 1 + n++]; }
+  int bait1() { return code[++i]; }
   void note(int address) {
     numozy = static_cast<uint16_t>(address);
     if constexpr (kNormal) {
@@ -117,7 +116,7 @@ struct FastBus {
 // The instruction COM at the current line, through the one executor; false,
 // with nothing changed, when it must go back to step.
 template <int COM, bool kNormal>
-[[gnu::always_inline]] inline bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
+I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
   constexpr i8080::Instruction kI = i8080::kInstructions[COM];
   constexpr Kind k = kI.kind;
   constexpr int kLength = kI.length;
@@ -141,19 +140,24 @@ template <int COM, bool kNormal>
       edge = bus.i + kLength > bus.limit;
       if (edge && bus.i + kLength > bus.imax) return false;
     }
-    bus.n = 0;
     const Event e = i8080::step(cpu, bus, COM);
     if (e == Event::HandBack) return false;
     if (e == Event::Ok) {
-      bus.i += kLength;
+      ++bus.i;
       if (edge) bus.turn_page();
     }
     return true;
   }
 }
 
+#if defined(__OPTIMIZE__)
+#define FAST_FLATTEN [[gnu::flatten]]
+#else
+#define FAST_FLATTEN
+#endif
+
 template <bool kStops, bool kNormal>
-[[gnu::flatten]] FastEnd run_loop(FastRun& run) {
+FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   Machine& m = *run.m;
   i8080::Cpu cpu = m;
   FastBus<kNormal> c;
@@ -165,7 +169,6 @@ template <bool kStops, bool kNormal>
   c.base = run.base;
   c.imax = run.imax;
   c.i = run.i;
-  c.n = 0;
   c.top = run.i - run.y + 2;
   c.limit = std::min(c.top + 22, run.imax);
   c.numozy = m.numozy;
