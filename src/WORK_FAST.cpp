@@ -1,7 +1,7 @@
-// The fast path of the automatic run. It executes, in a loop over local
-// copies of the registers, flags, stack pointer, current line, T and the
-// keyboard countdown, every instruction whose only effects are on registers,
-// flags and RAM, with the cycles of the shared grid. It must hand the
+// The fast path of the automatic run. It executes, through the simulator's
+// one executor (CPU8080.h) and in a loop over local copies of the registers,
+// flags, stack pointer, current line, T and the keyboard countdown, every
+// instruction whose only effects are on registers, flags and RAM. It must hand the
 // instruction back to the run loop's step, unexecuted and with nothing
 // changed, whenever it would do more, because only step shows dialogs and
 // messages and ends the run:
@@ -32,7 +32,9 @@ namespace {
 bool g_on = true;
 // The program's code bytes by line; two spare cells for the operands of the
 // last lines (never executed from: the fast path stops before the end).
-std::array<uint8_t, kLines + 2> g_code{};
+// 16-bit cells: a type the RAM's int cells cannot alias, so an operand read
+// before a store need not be read again after it.
+std::array<uint16_t, kLines + 2> g_code{};
 unsigned g_decoded = 0;  // counts the decodes, so each loop knows when its handler table is stale
 
 using i8080::Event;
@@ -49,7 +51,7 @@ struct FastBus {
   unsigned minozy;
   unsigned span;       // maxozy - minozy
   int maxozy;
-  const uint8_t* code;
+  const uint16_t* code;
   unsigned base;
   int imax;
   int i;               // current line; its operand lines as bait1 passes them
@@ -289,7 +291,7 @@ done_countdown_set:
 void fast_decode(const number* numb, int imax) {
   ++g_decoded;
   g_code.fill(0xFF);
-  for (int k = 0; k <= imax && k < kLines; ++k) g_code[k] = static_cast<uint8_t>(numb[k].mcod & 0xFF);
+  for (int k = 0; k <= imax && k < kLines; ++k) g_code[k] = static_cast<uint16_t>(numb[k].mcod & 0xFF);
 }
 
 FastEnd fast_run(FastRun& run) {
