@@ -458,6 +458,7 @@ void save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int m
   textattr(kBoxAttr);
   clrscr();
   cprintf("Записано пpогpамма %d байт"_cp, imax + 1);
+  mark_program_saved();
   int scan;
   read_key(scan);
 }

@@ -1172,6 +1172,7 @@ Step open_program(bool from_start) {
   ed.cn = std::clamp(ed.par[2], 0, kComments - 1);
   ed.mn = std::clamp(ed.par[3], 0, kLabels - 1);
   if (ed.imax >= 0 && numb[ed.imax].mcod == 0) --ed.imax;  // a trailing empty line is dropped
+  mark_program_saved();
   if (ed.imax < 0) {
     ed.i = 0, ed.y = kListTop;
     return Step::NewLine;
@@ -1257,12 +1258,26 @@ Step step(Step s) {
 
 const EditorState& editor_state() { return ed; }
 
+// ---- the unsaved mark --------------------------------------------------------
+namespace {
+std::vector<uint8_t> saved_image;  // the program as the last save or open left it
+std::vector<uint8_t> store_image() {
+  const int imax = std::clamp(ed.imax, -1, maxi);
+  return progfile::serialize(numb, text, met, imax, std::clamp(ed.cn, 0, kComments - 1),
+                             std::clamp(ed.mn, 0, kLabels - 1));
+}
+}  // namespace
+
+void mark_program_saved() { saved_image = store_image(); }
+bool program_unsaved() { return store_image() != saved_image; }
+
 int trainer_main() {
   ed = EditorState{};
   blk = BlockState{};
   low_byte_line = -1;
   new_line_label = 0;
   field_start = 0;
+  mark_program_saved();
   int choice = start_screen();
   if (choice == kStartQuit) return 0;
   draw_frame(kKeyLine);

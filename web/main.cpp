@@ -2,10 +2,15 @@
 // current directory is the folder kept in the browser's storage (mounted
 // by web/pre.js); the help texts and demonstrations come with the page in
 // /app, which the program finds as the directory of its executable.
+#include <emscripten.h>
 #include <unistd.h>
 
 #include "TEST.h"
 #include "web.h"
+
+// For the page's leave-page question (web/pre.js); it only reads the store,
+// so the page may ask while the program waits.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_program_unsaved() { return program_unsaved() ? 1 : 0; }
 
 int main() {
   symlink("/app/trainer8080", "/proc/self/exe");
