@@ -19,9 +19,15 @@
     Array.from('010080009000').forEach(function (ch) { keys.push(ch.charCodeAt(0)); });
   }
   page.queue(keys.concat([0, 67, 0x2b, 0, 63]));
+  // A key stopping an endless run: from the press (the key event's own
+  // time, taken before the page could handle it) to the program's wait for
+  // a command.
+  var keyDue = null;
+  document.addEventListener('keydown', function (e) { keyDue = e.timeStamp; }, true);
   page.wait = function (ms, wakeOnKey, wakeUp) {
     if (wakeOnKey && ms < 0 && !stopped && window.trainerPage.keysQueued() === 0) {
       stopped = true;
+      if (keyDue !== null) result.keyToStopMs = performance.now() - keyDue;
       page.queue([0, 65]);
     }
     wait(ms, wakeOnKey, wakeUp);

@@ -13,6 +13,8 @@ import { benchDir, bubbleSort, runBench } from './tests/bench-page.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const shared = join(root, '..', 'shared', 'bench');
+const ROUNDS = Number(process.env.ROUNDS || 3);  // each figure is the median of this many runs
+const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
 
 // name, the program, what it leaves (null: not checked), the native figure.
 const programs = [];
@@ -25,32 +27,68 @@ for (const [name, file, instructions, a] of [['W1', 'w1.bin', 100761990, 0x5a], 
 }
 programs.push({ name: 'bubble sort', program: { bytes: bubbleSort(), start: 0x800, demonstration: true } });
 
-// The native build's rates, measured in this run.
-const native = {};
-if (programs.some((p) => p.name !== 'bubble sort')) {
-  const out = execFileSync(join(root, 'build-bench', 'bench_workloads'), ['3', '--no-check'], { encoding: 'utf8' });
-  for (const m of out.matchAll(/^(W\d): accelerated (\d+) M instructions\/s/gm)) native[m[1]] = Number(m[2]) * 1e6;
+// The native build's rates, one round: W1 and W2 from bench_workloads, the
+// bubble sort from bench_simulator.
+function nativeRound() {
+  const rates = {};
+  if (programs.some((p) => p.name !== 'bubble sort')) {
+    const out = execFileSync(join(root, 'build-bench', 'bench_workloads'), ['1', '--no-check'], { encoding: 'utf8' });
+    for (const m of out.matchAll(/^(W\d): accelerated (\d+) M instructions\/s/gm)) rates[m[1]] = Number(m[2]) * 1e6;
+  }
+  const sort = JSON.parse(execFileSync(join(root, 'build-bench', 'bench_simulator'),
+    ['--benchmark_filter=BubbleSortDemonstrationRam', '--benchmark_format=json'], { encoding: 'utf8' }));
+  rates['bubble sort'] = sort.benchmarks[0]['instructions/s'];
+  return rates;
 }
-const sort = JSON.parse(execFileSync(join(root, 'build-bench', 'bench_simulator'),
-  ['--benchmark_filter=BubbleSortDemonstrationRam', '--benchmark_format=json'], { encoding: 'utf8' }));
-native['bubble sort'] = sort.benchmarks[0]['instructions/s'];
 
 const browser = await launch();
 try {
   const benchServer = await serve(benchDir);
-  console.log('accelerated automatic run, headless Chromium against the native build:');
+  // Rounds of the native runs and the page's runs in turn, since the
+  // machine's load changes; the page's times less the start-up (the
+  // questions, their beeps, the first frame) of a program that halts at
+  // once, as the native figures are.
+  const native = {}, inPage = {}, startup = { false: [], true: [] };
+  for (let r = 0; r < ROUNDS; r++) {
+    for (const [name, rate] of Object.entries(nativeRound())) (native[name] ??= []).push(rate);
+    for (const demonstration of [false, true]) {
+      const halt = { bytes: [0x76], start: demonstration ? 0x800 : 0x100, demonstration };
+      startup[demonstration].push((await runBench(browser, benchServer.url, halt)).ms);
+    }
+    for (const p of programs) (inPage[p.name] ??= []).push(await runBench(browser, benchServer.url, p.program));
+  }
+  const start = { false: median(startup.false), true: median(startup.true) };
+  console.log(`accelerated automatic run, headless Chromium against the native build, medians of ${ROUNDS} rounds in turn` +
+    ` (start-up of ${start.false.toFixed(0)} ms, ${start.true.toFixed(0)} ms on a demonstration start, subtracted):`);
   for (const p of programs) {
-    const run = await runBench(browser, benchServer.url, p.program);
-    const rate = run.instructions / (run.ms / 1000);
+    const runs = inPage[p.name];
+    const run = runs.sort((x, y) => x.ms - y.ms)[runs.length >> 1];
+    const ms = run.ms - start[!!p.program.demonstration];
+    const rate = run.instructions / (ms / 1000), nativeRate = median(native[p.name]);
     const checks = [];
     if (p.instructions && run.instructions !== p.instructions) checks.push(`${run.instructions} instructions, expected ${p.instructions}`);
     if (p.a !== undefined && run.registers.a !== p.a) checks.push(`A=${run.registers.a.toString(16)}`);
     if (p.name !== 'W1' && !run.sorted) checks.push('the RAM is not sorted');
-    console.log(`  ${p.name.padEnd(11)} page ${(rate / 1e6).toFixed(1).padStart(6)} M/s (${run.ms.toFixed(0)} ms),` +
-      ` native ${(native[p.name] / 1e6).toFixed(1).padStart(6)} M/s, page/native ${(rate / native[p.name]).toFixed(2)};` +
-      ` ${run.yields} yields, longest stretch ${run.longestSliceMs.toFixed(1)} ms, running ${(100 * run.runningMs / run.ms).toFixed(0)}%` +
+    console.log(`  ${p.name.padEnd(11)} page ${(rate / 1e6).toFixed(1).padStart(6)} M/s (${ms.toFixed(0)} ms),` +
+      ` native ${(nativeRate / 1e6).toFixed(1).padStart(6)} M/s, page/native ${(rate / nativeRate).toFixed(2)};` +
+      ` ${run.yields} yields, longest stretch ${run.longestSliceMs.toFixed(1)} ms, running ${(100 * run.runningMs / ms).toFixed(0)}%` +
       (checks.length ? `  WRONG: ${checks.join(', ')}` : ''));
   }
+
+  // A key stopping an endless run (0100 JMP 0100), pressed at times that
+  // fall anywhere between two yields.
+  const stops = [];
+  for (let k = 0; k < 7; k++) {
+    const run = await runBench(browser, benchServer.url, { bytes: [0xc3, 0x00, 0x01], start: 0x100 }, {
+      during: async (page) => {
+        await page.waitForTimeout(400 + 7 * k);
+        await page.keyboard.press('x');
+      },
+    });
+    stops.push(run.keyToStopMs);
+  }
+  console.log(`a key to the stopped run (${stops.length} presses): median ${median(stops).toFixed(1)} ms,` +
+    ` max ${Math.max(...stops).toFixed(1)} ms`);
   await benchServer.close();
 
   // Key to changed cells: the editor's mnemonic field, one key at a time.

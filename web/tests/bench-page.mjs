@@ -19,14 +19,16 @@ export function bubbleSort() {
   return [...body.matchAll(/0x([0-9A-Fa-f]{2})\b/g)].map((m) => parseInt(m[1], 16));
 }
 
-// Runs program ({ bytes, start, demonstration }) on a page of its own;
-// resolves to the page's result (instructions, ms, registers, sorted,
-// yields, longestSliceMs, runningMs).
-export async function runBench(browser, url, program, timeout = 300000) {
+// Runs program ({ bytes, start, demonstration }) on a page of its own,
+// with during(page) once it is loaded; resolves to the page's result
+// (instructions, ms, registers, sorted, yields, longestSliceMs, runningMs,
+// keyToStopMs).
+export async function runBench(browser, url, program, { timeout = 300000, during = null } = {}) {
   const page = await browser.context.newPage();
   try {
     await page.addInitScript((p) => { window.benchProgram = p; }, program);
     await page.goto(url + 'bench.html');
+    if (during) await during(page);
     await page.waitForFunction(() => window.benchResult, null, { timeout, polling: 200 });
     return await page.evaluate(() => window.benchResult);
   } finally {

@@ -13,12 +13,12 @@ test('the benchmark page runs a program to its HLT and reports it', { timeout: 1
   try {
     // 0100 LXI B,1000; DCX B; MOV A,B; ORA C; JNZ 0103; HLT
     const loop = [0x01, 0x00, 0x10, 0x0b, 0x78, 0xb1, 0xc2, 0x03, 0x01, 0x76];
-    const run = await runBench(browser, server.url, { bytes: loop, start: 0x100 }, 60000);
+    const run = await runBench(browser, server.url, { bytes: loop, start: 0x100 }, { timeout: 60000 });
     assert.equal(run.instructions, 1 + 4096 * 4 + 1);
     assert.equal(run.registers.a, 0);
     assert.ok(run.ms > 0, JSON.stringify(run));
 
-    const sort = await runBench(browser, server.url, { bytes: bubbleSort(), start: 0x800, demonstration: true }, 60000);
+    const sort = await runBench(browser, server.url, { bytes: bubbleSort(), start: 0x800, demonstration: true }, { timeout: 60000 });
     assert.ok(sort.sorted, JSON.stringify(sort));
   } finally {
     await browser.close();
