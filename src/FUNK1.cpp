@@ -162,7 +162,11 @@ bool read_bytes(const std::string& path, std::vector<uint8_t>& out) {
   return ok;
 }
 
-WriteFault write_safely(const std::string& path, const std::vector<uint8_t>& bytes, int imax, int cn) {
+namespace {
+
+// Written and flushed stage by stage, up to each of `ends`, so that a failure
+// names its stage.
+WriteFault write_in_stages(const std::string& path, const std::vector<uint8_t>& bytes, const std::size_t (&ends)[3]) {
   // Past a file-size limit a write fails instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   const std::size_t slash = path.rfind('/');
@@ -177,23 +181,33 @@ WriteFault write_safely(const std::string& path, const std::vector<uint8_t>& byt
     unlink(temp.c_str());
     return WriteFault::open;
   }
-  // Written and flushed stage by stage so that a failure names its stage.
-  const std::size_t stages[3] = {
-      std::min(bytes.size(), static_cast<std::size_t>(comments_offset(imax))),
-      std::min(bytes.size(), static_cast<std::size_t>(labels_offset(imax, cn))), bytes.size()};
   constexpr WriteFault faults[3] = {WriteFault::lines, WriteFault::comments, WriteFault::labels};
   std::size_t from = 0;
   WriteFault fault = WriteFault::none;
   for (int s = 0; s < 3 && fault == WriteFault::none; ++s) {
-    const std::size_t n = stages[s] - from;
+    const std::size_t n = ends[s] - from;
     if ((n > 0 && std::fwrite(bytes.data() + from, 1, n, file) != n) || std::fflush(file) != 0)
       fault = faults[s];
-    from = stages[s];
+    from = ends[s];
   }
   if (std::fclose(file) != 0 && fault == WriteFault::none) fault = WriteFault::labels;
   if (fault == WriteFault::none && std::rename(temp.c_str(), path.c_str()) != 0) fault = WriteFault::open;
   if (fault != WriteFault::none) unlink(temp.c_str());
   return fault;
+}
+
+}  // namespace
+
+WriteFault write_safely(const std::string& path, const std::vector<uint8_t>& bytes, int imax, int cn) {
+  const std::size_t ends[3] = {std::min(bytes.size(), static_cast<std::size_t>(comments_offset(imax))),
+                               std::min(bytes.size(), static_cast<std::size_t>(labels_offset(imax, cn))),
+                               bytes.size()};
+  return write_in_stages(path, bytes, ends);
+}
+
+bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::size_t ends[3] = {bytes.size(), bytes.size(), bytes.size()};
+  return write_in_stages(path, bytes, ends) == WriteFault::none;
 }
 
 std::string fault_text(Fault fault, const std::string& name) {
@@ -412,14 +426,15 @@ bool ask_overwrite() {
   }
 }
 
-void save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int mn, char* buf_t) {
+// True when the file was written.
+bool save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int mn, char* buf_t) {
   std::string name;
   for (;;) {
     _setcursortype(_SOLIDCURSOR);
     open_box();
     write_at(1, 1, "Введите имя файла    "_cp);
     std::memset(buf_t, 0, 32);
-    if (vvod1(kNameLength, buf_t) == 27) return;
+    if (vvod1(kNameLength, buf_t) == 27) return false;
     const std::string typed = trimmed(std::string_view(buf_t, strnlen(buf_t, kNameLength)));
     if (has_control_character(typed)) {
       box_message(2, "Недопустимый символ в имени"_cp);
@@ -438,37 +453,37 @@ void save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int m
   // Counts the store cannot hold would make a file no open accepts.
   if (imax >= kLines || cn < 0 || cn >= kComments || mn < 0 || mn >= kLabels) {
     box_message(2, "Нет записи/n"_cp);
-    return;
+    return false;
   }
   const int written = std::max(imax, -1);
   auto bytes = progfile::serialize(numb, text, met, written, cn, mn);
   if (imax < 0) bytes.resize(progfile::kHeaderBytes);  // no line: the header alone
   switch (progfile::write_safely(path, bytes, written, cn)) {
     case progfile::WriteFault::none: break;
-    case progfile::WriteFault::open: box_message(2, "Не могу откpыть файл "_cp + name); return;
-    case progfile::WriteFault::lines: box_message(2, "Нет записи/n"_cp); return;
-    case progfile::WriteFault::comments: box_message(2, "Нет записи комментаpия/n"_cp); return;
-    case progfile::WriteFault::labels: box_message(2, "Нет записи меток         /n"_cp); return;
+    case progfile::WriteFault::open: box_message(2, "Не могу откpыть файл "_cp + name); return false;
+    case progfile::WriteFault::lines: box_message(2, "Нет записи/n"_cp); return false;
+    case progfile::WriteFault::comments: box_message(2, "Нет записи комментаpия/n"_cp); return false;
+    case progfile::WriteFault::labels: box_message(2, "Нет записи меток         /n"_cp); return false;
   }
   if (imax < 0) {
     box_message(2, "Нет записи/n"_cp);
-    return;
+    return false;
   }
   window(50, 7, 78, 7);
   textattr(kBoxAttr);
   clrscr();
   cprintf("Записано пpогpамма %d байт"_cp, imax + 1);
-  mark_program_saved();
   int scan;
   read_key(scan);
+  return true;
 }
 
 int save_program(number* numb, comment* text, met1* met, int imax, int cn, int mn, char* buf_t) {
   const SavedBox box;
-  save_dialog(numb, text, met, imax, cn, mn, buf_t);
+  const bool written = save_dialog(numb, text, met, imax, cn, mn, buf_t);
   box.restore();
   _setcursortype(_SOLIDCURSOR);
-  return imax;
+  return written ? imax : kNotSaved;
 }
 
 // ---- the file list -----------------------------------------------------------------------

@@ -95,13 +95,11 @@ struct EditorState {
 };
 const EditorState& editor_state();
 
+// The program in the editor differs from what was last saved or opened, so
+// leaving now would lose it.
+bool program_unsaved();
+
 // ---- entry ------------------------------------------------------------------
 // Runs the whole program on the current console backend: start screen, then
 // the editor loop; returns when the user leaves.
 int trainer_main();
-
-// True while the store holds changes that no save or open has met: the
-// program as a file would hold it differs from what the last save wrote or
-// the last open read (an empty store at the start).
-bool program_unsaved();
-void mark_program_saved();  // called where a save or an open succeeds
