@@ -1,7 +1,8 @@
 // Runs inside the module before main: the current directory /files is a
 // folder kept in the browser's IndexedDB (IDBFS's layout: one record per
-// path), loaded before the program starts and written back after every
-// change the program makes to it.
+// path), loaded before the program starts, written back after every change
+// the program makes to it, and brought up to date with what another tab
+// stores.
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   var page = Module.page;
