@@ -78,7 +78,8 @@ test('function keys reach the program with the focus on a file control, and the 
     await page.evaluate(() => { window.notReloaded = true; });
     const focused = () => page.evaluate(() => document.activeElement.id);
 
-    await page.focus('#files');
+    await page.focus('#copy');
+    assert.equal(await focused(), 'copy');
     await screen.press('F1');  // the program's, not the browser's help
     await screen.waitFor('Введите', { row: 2 });
     assert.equal(await focused(), 'text-in');
@@ -90,10 +91,12 @@ test('function keys reach the program with the focus on a file control, and the 
 
     // A file dialog closed without a file.
     await page.focus('#upload');
+    assert.equal(await focused(), 'upload');
     await page.dispatchEvent('#upload', 'cancel');
     assert.equal(await focused(), 'text-in');
 
-    await page.focus('#download');
+    await page.focus('#keybar-on');
+    assert.equal(await focused(), 'keybar-on');
     await screen.press('F5');  // the printout, not a reload
     await screen.waitFor('Печать всей пpогpаммы');
     assert.equal(await page.evaluate(() => window.notReloaded), true);
