@@ -32,8 +32,8 @@ namespace {
 
 // A run gives the browser its turn this often, so that a key reaches it
 // well within 50 ms. A turn after a present that changed cells costs the
-// browser a frame (about 10 ms), a turn without one well under a
-// millisecond, so a run presents less often than it yields.
+// browser a frame (a few ms), a turn without one about a millisecond, so a
+// run presents less often than it yields.
 constexpr double kYieldEveryMs = 25;
 constexpr double kPresentEveryMs = 100;  // frame rate while running
 constexpr int kKbhitInterval = 256;     // kbhit calls between clock checks

@@ -81,6 +81,7 @@ try {
   for (let k = 0; k < 7; k++) {
     const run = await runBench(browser, benchServer.url, { bytes: [0xc3, 0x00, 0x01], start: 0x100 }, {
       during: async (page) => {
+        await page.keyboard.press('Shift');  // the page's first key starts its sound, which takes a while
         await page.waitForTimeout(400 + 7 * k);
         await page.keyboard.press('x');
       },
