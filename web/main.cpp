@@ -1,10 +1,11 @@
 // The program in the browser: the trainer over the browser backend. The
 // current directory is the folder kept in the browser's storage (mounted
 // by web/pre.js); the help texts and demonstrations come with the page in
-// /app, which the program finds as the directory of its executable.
+// /app, the program's own data directory.
 #include <emscripten.h>
 #include <unistd.h>
 
+#include "MENU_ME.h"
 #include "TEST.h"
 #include "web.h"
 
@@ -13,7 +14,7 @@
 extern "C" EMSCRIPTEN_KEEPALIVE int web_program_unsaved() { return program_unsaved() ? 1 : 0; }
 
 int main() {
-  symlink("/app/trainer8080", "/proc/self/exe");
+  helpfile::set_data_dir("/app");
   if (chdir("/files") != 0) chdir("/tmp");
   return console::run_in_browser(trainer_main);
 }
