@@ -121,17 +121,22 @@ void open_menu(int right, int clear_bottom, const char* name, const char* failur
     plain_puts(failure);
 }
 
-void page(const char* name, std::span<char> text, std::span<char> cells) {
+void text_page(std::span<const char> text, std::span<char> cells) {
   gettext(kPageLeft, kPageTop, kPageRight, kPageBottom, cells.data());
   window(kPageLeft, kPageTop, kPageRight, kPageBottom);
   textbackground(kLightGrey);
   clrscr();
   window(kPageLeft, kPageTop, 80, 25);
-  // A page that cannot be opened stays empty until the key.
-  if (load(name, text)) show(text);
+  show(text);
   wait_key();
   puttext(kPageLeft, kPageTop, kPageRight, kPageBottom, cells.data());
   _setcursortype(_SOLIDCURSOR);
+}
+
+void page(const char* name, std::span<char> text, std::span<char> cells) {
+  // A page that cannot be opened stays empty until the key.
+  load(name, text);
+  text_page(text, cells);
 }
 
 }  // namespace helpfile

@@ -30,8 +30,11 @@ met3 met2[kBlockLabels];
 
 char buf[32], buf_t[32], buf3[12], bufw3un[62], bufw3d[62];
 
+std::string program_remarks;
+
 void clr_st(number* numb, comment*, met1*) {
   for (int j = 0; j <= maxi; ++j) numb[j] = number{};
+  program_remarks.clear();
 }
 
 int clean(int i, int a) {

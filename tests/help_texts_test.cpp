@@ -286,13 +286,13 @@ struct Converted {
   std::string output;
 };
 
-Converted convert(const std::string& utf8) {
+Converted convert(const std::string& utf8, const char* mode = "") {
   const fs::path dir = fs::temp_directory_path() / ("helpconv_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path in = dir / "bad.txt", out = dir / "OUT.TXT";
   std::ofstream(in, std::ios::binary) << utf8;
   fs::remove(out);
-  const std::string cmd = (executable_dir() / "helpconv").string() + " " + in.string() + " " +
+  const std::string cmd = (executable_dir() / "helpconv").string() + " " + mode + in.string() + " " +
                           out.string() + " 2>&1";
   Converted r{};
   if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -331,6 +331,25 @@ TEST(HelpConverter, RefusesWhatTheScreenCannotShowNamingFileAndLine) {
     EXPECT_NE(r.messages.find(c.where), std::string::npos) << r.messages;
     EXPECT_EQ(r.output, "<none>") << "nothing is written";
   }
+}
+
+// The remarks at the head of a demonstration listing: its first ";" lines,
+// without the ";" and one blank; the tool's ";;" records and the rows end them.
+TEST(HelpConverter, TakesTheRemarksOfAListing) {
+  const Converted r = convert("; Сумма\n;  отступ\n;\n;; счетчики 0 0 0\n; не эта\n", "--remarks ");
+  EXPECT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(r.output, console::utf8_to_cp866("Сумма\r\n отступ\r\n\r\n"));
+  EXPECT_EQ(convert(" START  0000    76   HLT\n", "--remarks ").output, "");
+
+  std::string many;
+  for (int k = 0; k <= helpfile::kRemarkLines; ++k) many += "; строка\n";
+  const Converted tall = convert(many, "--remarks ");
+  EXPECT_NE(tall.status, 0);
+  EXPECT_NE(tall.messages.find("bad.txt:" + std::to_string(helpfile::kRemarkLines + 1)), std::string::npos)
+      << tall.messages;
+  const Converted wide = convert("; " + std::string(helpfile::kRemarkColumns + 1, 'x') + "\n", "--remarks ");
+  EXPECT_NE(wide.status, 0);
+  EXPECT_NE(wide.messages.find("bad.txt:1"), std::string::npos) << wide.messages;
 }
 
 // ---- the real texts in the menus ----------------------------------------------------
