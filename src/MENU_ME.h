@@ -67,6 +67,9 @@ void open_menu(int right, int clear_bottom, const char* name, const char* failur
 void page(const char* name, std::span<char> text, std::span<char> cells);
 // The same page with a text given, zero-terminated.
 void text_page(std::span<const char> text, std::span<char> cells);
+// Pages shown one after the other: under each but the last, row 24 says how
+// to go on (any key; Esc leaves). cells needs 3344 bytes.
+void pages(std::span<const char* const> names, std::span<char> text, std::span<char> cells);
 
 // The remarks of a demonstration (code page 866, CR LF lines): at most this
 // many lines of this many characters, shown on a page under a heading.

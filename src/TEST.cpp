@@ -733,10 +733,13 @@ std::optional<OperandForm> operand_form(std::string_view field) {
     form.comment = std::string(trim_blanks(field.substr(semicolon + 1)));
     field = field.substr(0, semicolon);
   }
-  const std::string code = upper_latin(trim_blanks(field));
+  // The mnemonic from the field's first cell, then one blank before the
+  // operands: "JMP  back" is a jump with a remark, as it always was.
+  const std::string code = upper_latin(field.substr(0, field.find_last_not_of(' ') + 1));
   std::size_t w = 0;
   while (w < code.size() && code[w] >= 'A' && code[w] <= 'Z') ++w;
   const std::string word = code.substr(0, w);
+  if (word.empty() || (w + 1 < code.size() && code[w] == ' ' && code[w + 1] == ' ')) return std::nullopt;
   const std::string_view rest = trim_blanks(std::string_view(code).substr(w));
   std::vector<std::string> operands;
   if (!rest.empty()) {

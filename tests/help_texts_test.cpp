@@ -53,8 +53,8 @@ struct Layout {
   std::size_t max_cols;
   int first_entry, last_entry;  // lines whose characters 5-7 the marker covers; 0 none
 };
-constexpr std::array<Layout, 11> kLayouts = {{
-    {"MENU.TXT", 10, 28, 4, 8},      // cleared rows 6-15, window 47-75
+constexpr std::array<Layout, 13> kLayouts = {{
+    {"MENU.TXT", 10, 28, 4, 10},     // cleared rows 6-15, window 47-75
     {"SHMENU.TXT", 10, 28, 4, 10},   // cleared rows 6-15, window 47-75
     {"SHMENUW.TXT", 11, 32, 4, 10},  // cleared rows 6-16, window 47-79
     {"MOV.TXT", 21, 76, 0, 0},       // page: cleared 3-78 x 3-23
@@ -62,6 +62,8 @@ constexpr std::array<Layout, 11> kLayouts = {{
     {"LOG.TXT", 21, 76, 0, 0},
     {"PER.TXT", 21, 76, 0, 0},
     {"DOP.TXT", 21, 76, 0, 0},
+    {"PER2.TXT", 21, 76, 0, 0},      // second pages
+    {"DOP2.TXT", 21, 76, 0, 0},
     {"CPRAV.TXT", 21, 76, 0, 0},
     {"CPRAVW.TXT", 21, 76, 0, 0},
     {"BLOK.TXT", 21, 76, 0, 0},
@@ -368,7 +370,8 @@ TEST(HelpTexts, RealMenuAndPagesShowFromBesideTheProgram) {
   const std::vector<Case> cases = {
       {console::scan::F1, "ПЕРЕСЫЛКА ДАННЫХ"}, {console::scan::F2, "АРИФМЕТИКА"},
       {console::scan::F3, "ЛОГИКА"},           {console::scan::F4, "ПЕРЕДАЧА УПРАВЛЕНИЯ"},
-      {console::scan::F5, "СТЕК"},
+      {console::scan::F5, "СТЕК"},           {console::scan::F6, "КЛАВИШИ РЕДАКТОРА"},
+      {console::scan::F7, "КЛАВИШИ СИМУЛЯТОРА"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -379,6 +382,32 @@ TEST(HelpTexts, RealMenuAndPagesShowFromBesideTheProgram) {
     sc.ext(c.key);
     ASSERT_FALSE(sc.run([] { menu(310); }));
     EXPECT_NE(sc.text(3).find(c.title), std::string::npos) << sc.text(3);
+  }
+  // Two pages: the first says how to go on, a key shows the second, Esc
+  // then closes it with the screen as it was.
+  struct Second {
+    int key;
+    const char* first;
+    const char* second;
+  };
+  for (const Second& c : {Second{console::scan::F4, "ПЕРЕДАЧА УПРАВЛЕНИЯ", "ТАКТЫ И ВРЕМЯ"},
+                          Second{console::scan::F5, "СТЕК, ВВОД-ВЫВОД", "СТЕК, ПОРТЫ И ПАМЯТЬ"}}) {
+    SCOPED_TRACE(c.second);
+    Scenario sc;
+    sc.ext(c.key);
+    ASSERT_FALSE(sc.run([] { menu(310); }));
+    EXPECT_NE(sc.text(3).find(c.first), std::string::npos) << sc.text(3);
+    EXPECT_NE(sc.text(24).find("Стp. 1 из 2: дальше - любая клавиша, выход - Esc"), std::string::npos) << sc.text(24);
+    sc.ext(c.key).key(' ');
+    ASSERT_FALSE(sc.run([] { menu(310); }));
+    EXPECT_NE(sc.text(3).find(c.second), std::string::npos) << sc.text(3);
+    EXPECT_EQ(sc.text(24, 3, 78).find_first_not_of(' '), std::string::npos) << "no hint under the last page";
+    Scenario after;
+    const int row24 = after.attr(3, 24);
+    after.ext(c.key).key(' ').esc().esc();
+    EXPECT_TRUE(after.run([] { menu(310); }));
+    EXPECT_EQ(after.text(3).find(c.second), std::string::npos);
+    EXPECT_EQ(after.attr(3, 24), row24) << "row 24 as it was";
   }
   fs::current_path(home);
   fs::remove_all(empty);

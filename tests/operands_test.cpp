@@ -169,6 +169,8 @@ TEST(OperandForms, OtherTextsKeepTheirMeaning) {
       {"MOV A,B ; copy", 2, 0},
       {"lxi hl", 221, 248},
       {"hlt 5", 191, 0},
+      {"JMP  back", 243, 248},         // two blanks: a remark, not a label
+      {" push b", 0, 0},               // not from the first cell: no mnemonic
   };
   for (const Other& o : others) {
     SCOPED_TRACE(o.typed);
