@@ -735,7 +735,8 @@ std::optional<OperandForm> operand_form(std::string_view field) {
   }
   // The mnemonic from the field's first cell, then one blank before the
   // operands: "JMP  back" is a jump with a remark, as it always was.
-  const std::string code = upper_latin(field.substr(0, field.find_last_not_of(' ') + 1));
+  const std::string_view typed = field.substr(0, field.find_last_not_of(' ') + 1);
+  const std::string code = upper_latin(typed);
   std::size_t w = 0;
   while (w < code.size() && code[w] >= 'A' && code[w] <= 'Z') ++w;
   const std::string word = code.substr(0, w);
@@ -782,7 +783,7 @@ std::optional<OperandForm> operand_form(std::string_view field) {
   form.value = hex_operand(operand, length == 2 ? 0xFF : 0xFFFF);
   if (length == 3 && label_name(operand) && (form.value < 0 || label_entry(operand) >= 0)) {
     form.value = -1;
-    form.label = operand;
+    form.label = typed.substr(typed.size() - operand.size());  // as typed, ending the text
   }
   if (form.value < 0 && form.label.empty()) return std::nullopt;
   return form;
@@ -819,7 +820,7 @@ Step enter_operand_form(const OperandForm& form) {
   paint_field_normal();
   int address = form.value;
   if (!form.label.empty()) {
-    const int e = label_entry(form.label);
+    const int e = label_entry(upper_latin(form.label));
     if (e >= 0) address = met[e].nmet;
     else if (form.row < lminp) {
       // The assembly pass fills only jumps and calls: the user types the bytes.

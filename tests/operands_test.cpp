@@ -104,12 +104,12 @@ TEST(OperandLabels, AJumpToAKnownLabelIsFilledAtOnceAnUnknownOneByF4) {
   EXPECT_EQ(numb[1].mcod >> 8, 227);  // JNZ
   EXPECT_EQ(numb[2].mcod, 248 << 8 | 0x00);
   EXPECT_EQ(numb[3].mcod, 249 << 8 | 0x08);
-  EXPECT_EQ(comment_of(2), "LOOP") << "kept for the assembly pass after an insert";
+  EXPECT_EQ(comment_of(2), "loop") << "kept, as typed, for the assembly pass after an insert";
   EXPECT_EQ(numb[4].mcod >> 8, 243);  // JMP
   EXPECT_EQ(comment_of(4), " end");
   EXPECT_EQ(numb[5].mcod, 248 << 8 | 0xFF);
   EXPECT_EQ(numb[6].mcod, 249 << 8 | 0xFF);
-  EXPECT_EQ(comment_of(5), "FIN");
+  EXPECT_EQ(comment_of(5), "fin");
 
   // A label FIN on the new line, then F4: the jump gets its address.
   Scenario t;
@@ -126,7 +126,7 @@ TEST(OperandLabels, AnUnknownLabelOfA16BitOperandAsksForTheBytes) {
     Scenario s;
     start(s).type("lxi h,tabl").enter();
     s.run();
-    EXPECT_NE(s.text(6, 40, 78).find("Метки TABL нет"), std::string::npos) << s.text(6);
+    EXPECT_NE(s.text(6, 40, 78).find("Метки tabl нет"), std::string::npos) << s.text(6);
   }
   Scenario s;
   start(s).type("lxi h,tabl").enter().key(' ').type("34").type("12");
