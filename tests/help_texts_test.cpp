@@ -1,4 +1,4 @@
-// The eleven help and menu texts: each converts to code page 866, fits its
+// The help and menu texts: each converts to code page 866, fits its
 // window with the marker columns free, is built beside the program as CR LF
 // text, names opcodes as the instruction table has them, and shows in the
 // menus; and the converter refuses a text it cannot show.
