@@ -4,6 +4,9 @@
 # remarks at the head of each listing become JDNAME.TXT, the page shown when
 # the demonstration is opened.
 file(GLOB DEMO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/demos/*.lst)
+if(NOT DEMO_SOURCES)
+  message(FATAL_ERROR "no demonstration programs in data/demos/")
+endif()
 set(DEMO_OUTPUTS)
 foreach(src ${DEMO_SOURCES})
   get_filename_component(name ${src} NAME_WE)
