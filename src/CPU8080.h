@@ -14,6 +14,15 @@ enum : int { F_Z = 0, F_M = 1, F_C = 2, F_AC = 3, F_P = 4 };
 // Register indexes in `ron` (the 8080's register field; 6 is M).
 enum : int { R_B = 0, R_C = 1, R_D = 2, R_E = 3, R_H = 4, R_L = 5, R_M = 6, R_A = 7 };
 
+// Forced inline where the compiler optimises, so that the fast path's
+// instantiation for one opcode keeps only that opcode's code; an unoptimised
+// build calls instead (inlining every case there only bloats it).
+#if defined(__OPTIMIZE__)
+#define I8080_INLINE [[gnu::always_inline]] inline
+#else
+#define I8080_INLINE inline
+#endif
+
 // ---- clock cycles -------------------------------------------------------------
 // Every opcode's clock cycles as the 8080 data sheet gives them (one cycle
 // counts one microsecond of T). A conditional call or return counts here as
@@ -70,7 +79,7 @@ inline constexpr std::array<uint8_t, 256> kEvenParity = [] {
 // AC follows the 8080: the carry out of bit 3 of the addition, and of
 // A + NOT operand + NOT borrow for a subtraction; bit 3 of the OR of the two
 // operands for AND; 0 for XOR and OR.
-[[gnu::always_inline]] inline int prisw(int txm, int a2, int c, int k, int* pris) {
+I8080_INLINE int prisw(int txm, int a2, int c, int k, int* pris) {
   const int carry_in = c == 1 ? pris[F_C] : 0;
   int r;
   switch (k) {
@@ -220,8 +229,8 @@ static_assert(kInstructions[0xCC].length == 3 && kInstructions[0x3E].length == 2
 //   bool transfer(int address)     control goes to address; false when no program is there
 //   int in(int port)               the byte read, -1 for none (A is kept);
 //   void out(int port, int value)  a bus without them hands IN and OUT back
-// A bus whose kHandsBack is true may refuse an instruction before it changes
-// anything (the fast path):
+// A bus whose kHandsBack is true may refuse an instruction before it fetches
+// or changes anything (the fast path):
 //   bool keeps(int address, int n)  the n bytes from address can be read and written
 //   bool keeps_jump(int address)    control may go there
 //   int operand()                   the instruction's two operand bytes, not fetched
@@ -247,7 +256,7 @@ inline bool condition_holds(int cc, const int* pris) {
 
 // DAA: the low digit corrected first; its carry stays in A when the high
 // digit is tested, as on the 8080.
-[[gnu::always_inline]] inline void daa(int* r, int* f) {
+I8080_INLINE void daa(int* r, int* f) {
   int a = r[R_A];
   const int lo = a & 0x0F;
   const bool low = f[F_AC] == 1 || lo > 9;
@@ -264,14 +273,14 @@ inline bool condition_holds(int cc, const int* pris) {
 
 namespace detail {
 template <class Bus>
-[[gnu::always_inline]] inline void push(Cpu& cpu, Bus& bus, int value) {
+I8080_INLINE void push(Cpu& cpu, Bus& bus, int value) {
   cpu.SP = (cpu.SP - 1) & 0xFFFF;
   bus.osyi(cpu.SP, (value >> 8) & 0xFF);
   cpu.SP = (cpu.SP - 1) & 0xFFFF;
   bus.osyi(cpu.SP, value & 0xFF);
 }
 template <class Bus>
-[[gnu::always_inline]] inline int pop(Cpu& cpu, Bus& bus) {
+I8080_INLINE int pop(Cpu& cpu, Bus& bus) {
   const int low = bus.osyo(cpu.SP);
   cpu.SP = (cpu.SP + 1) & 0xFFFF;
   const int high = bus.osyo(cpu.SP);
@@ -279,7 +288,7 @@ template <class Bus>
   return high * 256 + low;
 }
 template <class Bus>
-[[gnu::always_inline]] inline Event go(Cpu& cpu, Bus& bus, int address, int t) {
+I8080_INLINE Event go(Cpu& cpu, Bus& bus, int address, int t) {
   cpu.cycles += t;
   return bus.transfer(address & 0xFFFF) ? Event::Jumped : Event::Outside;
 }
@@ -290,7 +299,7 @@ inline int hl(const int* r) { return r[R_H] * 256 + r[R_L]; }
 // STC, CMC, CMA, DCR, INX/DCX and every transfer of control; then PCHL,
 // SPHL, DI, EI, HLT and the codes of no group.
 template <class Bus>
-[[gnu::always_inline]] inline Event work1(Cpu& cpu, Bus& bus, int com) {
+I8080_INLINE Event work1(Cpu& cpu, Bus& bus, int com) {
   using namespace detail;
   int* r = cpu.ron.data();
   int* f = cpu.pris.data();
@@ -480,7 +489,7 @@ inline constexpr int kAluCarry[8] = {0, 1, 0, 1, 0, 0, 0, 0};
 // One instruction, com, from the bus's current position: the first group
 // here, every other code in work1.
 template <class Bus>
-[[gnu::always_inline]] inline Event step(Cpu& cpu, Bus& bus, int com) {
+I8080_INLINE Event step(Cpu& cpu, Bus& bus, int com) {
   using namespace detail;
   int* r = cpu.ron.data();
   int* f = cpu.pris.data();
@@ -530,10 +539,10 @@ template <class Bus>
       break;
     }
     case Kind::Sta: case Kind::Lda: case Kind::Shld: case Kind::Lhld: {
+      const bool pair = com == 0x22 || com == 0x2A;
+      if constexpr (Bus::kHandsBack) if (!bus.keeps(bus.operand(), pair ? 2 : 1)) return Event::HandBack;
       const int low = bus.bait1();
       const int a = bus.bait1() * 256 + low;
-      const bool pair = com == 0x22 || com == 0x2A;
-      if constexpr (Bus::kHandsBack) if (!bus.keeps(a, pair ? 2 : 1)) return Event::HandBack;
       switch (com) {
         case 0x32: bus.osyi(a, r[R_A]); break;                                // STA
         case 0x3A: r[R_A] = bus.osyo(a); break;                               // LDA

@@ -1,7 +1,7 @@
-// The fast path of the automatic run. It executes, in a loop over local
-// copies of the registers, flags, stack pointer, current line, T and the
-// keyboard countdown, every instruction whose only effects are on registers,
-// flags and RAM, with the cycles of the shared grid. It must hand the
+// The fast path of the automatic run. It executes, through the simulator's
+// one executor (CPU8080.h) and in a loop over local copies of the registers,
+// flags, stack pointer, current line, T and the keyboard countdown, every
+// instruction whose only effects are on registers, flags and RAM. It must hand the
 // instruction back to the run loop's step, unexecuted and with nothing
 // changed, whenever it would do more, because only step shows dialogs and
 // messages and ends the run:
@@ -32,7 +32,9 @@ namespace {
 bool g_on = true;
 // The program's code bytes by line; two spare cells for the operands of the
 // last lines (never executed from: the fast path stops before the end).
-std::array<uint8_t, kLines + 2> g_code{};
+// 16-bit cells: a type the RAM's int cells cannot alias, so an operand read
+// before a store need not be read again after it.
+std::array<uint16_t, kLines + 2> g_code{};
 unsigned g_decoded = 0;  // counts the decodes, so each loop knows when its handler table is stale
 
 using i8080::Event;
@@ -49,11 +51,10 @@ struct FastBus {
   unsigned minozy;
   unsigned span;       // maxozy - minozy
   int maxozy;
-  const uint8_t* code;
+  const uint16_t* code;
   unsigned base;
   int imax;
-  int i;               // current line
-  int n;               // operand bytes the current instruction has fetched
+  int i;               // current line; its operand lines as bait1 passes them
   int top;             // line at row 2
   int limit;           // an instruction at i stays on the page and in the program when i + length <= limit
   uint16_t numozy;
@@ -72,7 +73,7 @@ struct FastBus {
   int operand() const { return code[i + 1] | code[i + 2] << 8; }
   int peek(int address) const { return ram[(address & 0xFFFF) - minozy] & 0xFF; }
 
-  int bait1() { return code[i + 1 + n++]; }
+  int bait1() { return code[++i]; }
   void note(int address) {
     numozy = static_cast<uint16_t>(address);
     if constexpr (kNormal) {
@@ -117,7 +118,7 @@ struct FastBus {
 // The instruction COM at the current line, through the one executor; false,
 // with nothing changed, when it must go back to step.
 template <int COM, bool kNormal>
-[[gnu::always_inline]] inline bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
+I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
   constexpr i8080::Instruction kI = i8080::kInstructions[COM];
   constexpr Kind k = kI.kind;
   constexpr int kLength = kI.length;
@@ -141,19 +142,24 @@ template <int COM, bool kNormal>
       edge = bus.i + kLength > bus.limit;
       if (edge && bus.i + kLength > bus.imax) return false;
     }
-    bus.n = 0;
     const Event e = i8080::step(cpu, bus, COM);
     if (e == Event::HandBack) return false;
     if (e == Event::Ok) {
-      bus.i += kLength;
+      ++bus.i;
       if (edge) bus.turn_page();
     }
     return true;
   }
 }
 
+#if defined(__OPTIMIZE__)
+#define FAST_FLATTEN [[gnu::flatten]]
+#else
+#define FAST_FLATTEN
+#endif
+
 template <bool kStops, bool kNormal>
-[[gnu::flatten]] FastEnd run_loop(FastRun& run) {
+FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   Machine& m = *run.m;
   i8080::Cpu cpu = m;
   FastBus<kNormal> c;
@@ -165,7 +171,6 @@ template <bool kStops, bool kNormal>
   c.base = run.base;
   c.imax = run.imax;
   c.i = run.i;
-  c.n = 0;
   c.top = run.i - run.y + 2;
   c.limit = std::min(c.top + 22, run.imax);
   c.numozy = m.numozy;
@@ -254,7 +259,7 @@ poll: {
   console::detail::kbhit_countdown = 0;
   int waiting;
   try {
-    waiting = console::detail::kbhit_slow();
+    waiting = console::detail::kbhit_no_yield();
   } catch (...) {  // the tests' script ran out: the state so far stays
     executed += static_cast<uint64_t>(chunk);
     chunk = budget = 0;
@@ -286,14 +291,17 @@ done_countdown_set:
 void fast_decode(const number* numb, int imax) {
   ++g_decoded;
   g_code.fill(0xFF);
-  for (int k = 0; k <= imax && k < kLines; ++k) g_code[k] = static_cast<uint8_t>(numb[k].mcod & 0xFF);
+  for (int k = 0; k <= imax && k < kLines; ++k) g_code[k] = static_cast<uint16_t>(numb[k].mcod & 0xFF);
 }
 
 FastEnd fast_run(FastRun& run) {
   const bool stops = run.stop_lines[0] >= 0 || run.stop_lines[1] >= 0 || run.stop_lines[2] >= 0 ||
                      run.stop_lines[3] >= 0;
-  if (stops) return run.accelerated ? run_loop<true, false>(run) : run_loop<true, true>(run);
-  return run.accelerated ? run_loop<false, false>(run) : run_loop<false, true>(run);
+  // Through a table, so that no optimizer merges the loop into a caller
+  // that the browser build must be able to suspend.
+  static FastEnd (*const kLoops[2][2])(FastRun&) = {{run_loop<false, true>, run_loop<false, false>},
+                                                     {run_loop<true, true>, run_loop<true, false>}};
+  return kLoops[stops][run.accelerated](run);
 }
 
 void set_fast_run(bool on) { g_on = on; }

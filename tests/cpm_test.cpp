@@ -53,13 +53,14 @@ TEST(Executor, DaaOnEveryValueWithEveryCarry) {
         if (carry || a > 0x99) add |= 0x60;
         const int want = (a + add) & 0xFF;
         const i8080::Cpu cpu = run_one(0x27, a, 0, carry, aux);
-        SCOPED_TRACE(::testing::Message() << "A=" << std::hex << a << " C=" << carry << " AC=" << aux);
-        ASSERT_EQ(cpu.ron[R_A], want);
-        ASSERT_EQ(cpu.pris[F_C], carry || a > 0x99 ? 1 : 0);
-        ASSERT_EQ(cpu.pris[F_AC], (a & 0x0F) + (add & 0x0F) > 0x0F ? 1 : 0);
-        ASSERT_EQ(cpu.pris[F_Z], want == 0 ? 1 : 0);
-        ASSERT_EQ(cpu.pris[F_M], want >> 7);
-        ASSERT_EQ(cpu.pris[F_P], even(want) ? 1 : 0);
+#define CASE "A=" << std::hex << a << " C=" << carry << " AC=" << aux
+        ASSERT_EQ(cpu.ron[R_A], want) << CASE;
+        ASSERT_EQ(cpu.pris[F_C], carry || a > 0x99 ? 1 : 0) << CASE;
+        ASSERT_EQ(cpu.pris[F_AC], (a & 0x0F) + (add & 0x0F) > 0x0F ? 1 : 0) << CASE;
+        ASSERT_EQ(cpu.pris[F_Z], want == 0 ? 1 : 0) << CASE;
+        ASSERT_EQ(cpu.pris[F_M], want >> 7) << CASE;
+        ASSERT_EQ(cpu.pris[F_P], even(want) ? 1 : 0) << CASE;
+#undef CASE
       }
 }
 
@@ -110,10 +111,11 @@ TEST(Executor, AuxiliaryCarryAndBorrowOfTheSubtractions) {
           const int not_borrow = op.borrow_in ? 1 - carry : 1;
           const int sum = a + (~v & 0xFF) + not_borrow;
           const i8080::Cpu cpu = run_one(op.com, a, v, carry, 0);
-          SCOPED_TRACE(::testing::Message() << std::hex << op.com << " A=" << a << " v=" << v << " C=" << carry);
-          ASSERT_EQ(cpu.ron[R_A], op.keeps_a ? a : sum & 0xFF);
-          ASSERT_EQ(cpu.pris[F_AC], (a & 0x0F) + (~v & 0x0F) + not_borrow > 0x0F ? 1 : 0);
-          ASSERT_EQ(cpu.pris[F_C], sum > 0xFF ? 0 : 1);
+#define CASE std::hex << op.com << " A=" << a << " v=" << v << " C=" << carry
+          ASSERT_EQ(cpu.ron[R_A], op.keeps_a ? a : sum & 0xFF) << CASE;
+          ASSERT_EQ(cpu.pris[F_AC], (a & 0x0F) + (~v & 0x0F) + not_borrow > 0x0F ? 1 : 0) << CASE;
+          ASSERT_EQ(cpu.pris[F_C], sum > 0xFF ? 0 : 1) << CASE;
+#undef CASE
         }
 }
 
