@@ -41,3 +41,5 @@ FastEnd fast_run(FastRun& run);
 // The tests compare the fast path with the plain step loop.
 void set_fast_run(bool on);
 bool fast_run_on();
+// Instructions handed back to step so far.
+uint64_t fast_hand_backs();
