@@ -47,6 +47,7 @@ const std::string& fallback() {
 }  // namespace
 
 void set_fallback_dir(const std::string& dir) { fallback_dir = dir; }
+const std::string& beside_program() { return fallback(); }
 
 bool load(const char* name, std::span<char> text) {
   std::fill(text.begin(), text.end(), '\0');

@@ -21,6 +21,7 @@ constexpr std::size_t kMaxText = 4095;
 // program's own directory unless set otherwise (tests point it elsewhere;
 // an empty string means nowhere).
 void set_fallback_dir(const std::string& dir);
+const std::string& beside_program();  // that directory; empty for none
 
 // Clears text, then reads the file (current directory first, then the
 // fallback) into it, at most kMaxText bytes and never more than
