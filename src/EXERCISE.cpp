@@ -740,9 +740,9 @@ Report check(const Exercise& ex, const Program& program) {
   for (int j = program.imax; j >= 0; --j) line_at[program.lines[j].number] = j;  // the first line of an address
   const int start = line_at[ex.start];
   if (program.imax < 0) {
-    report.program_fault = "программа пуста"_cp;
+    report.program_fault = "Программа пуста"_cp;
   } else if (start < 0) {
-    report.program_fault = "в программе нет строки с адресом "_cp + hex(ex.start, 4);
+    report.program_fault = "В программе нет строки с адресом "_cp + hex(ex.start, 4);
   }
   if (!report.program_fault.empty()) {
     report.failures.assign(ex.cases.size(), report.program_fault);
