@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +22,7 @@
 
 #include "DATA.h"
 #include "EXERCISE.h"
+#include "WORK.h"
 #include "FUNK1.h"
 #include "cp866.h"
 #include "files_support.h"
@@ -399,4 +402,151 @@ TEST(ExerciseScreens, WithoutAnExerciseTheEntriesSaySoAndEscLeavesTheList) {
   list.f(4).esc();
   list.run();
   EXPECT_NE(list.text(25).find("F4-задания"), std::string::npos) << "back at the start screen";
+}
+
+// ---- the runner against the simulator ------------------------------------------------
+
+namespace {
+
+// A random straight program from 0000 that stays inside the RAM 2000-203F
+// and ends at HLT: moves, arithmetic and logic, rotates, DAA, memory through
+// HL, BC, DE and direct addresses, the stack, forward jumps and a call of a
+// subroutine after the HLT.
+std::vector<int> random_program(std::mt19937& g) {
+  auto pick = [&](int below) { return static_cast<int>(g() % static_cast<unsigned>(below)); };
+  auto reg = [&] {
+    static constexpr int kRegs[] = {0, 1, 2, 3, 4, 5, 7};
+    return kRegs[pick(7)];
+  };
+  auto ram = [&] { return 0x2000 + pick(0x3F); };
+  std::vector<std::vector<int>> main{{0x31, 0x30, 0x20}};  // LXI SP,2030
+  const int n = 10 + pick(40);
+  for (int k = 0; k < n; ++k) {
+    std::vector<int> ins;
+    switch (pick(12)) {
+      case 0: ins = {0x40 | reg() << 3 | reg()}; break;                               // MOV r,r
+      case 1: ins = {0x06 | reg() << 3, pick(256)}; break;                            // MVI r
+      case 2: ins = {0x80 | pick(8) << 3 | reg()}; break;                             // ALU r
+      case 3: ins = {0xC6 | pick(8) << 3, pick(256)}; break;                          // ALU byte
+      case 4: ins = {(pick(2) ? 0x04 : 0x05) | reg() << 3}; break;                    // INR, DCR
+      case 5: {
+        static constexpr int kOne[] = {0x03, 0x13, 0x23, 0x0B, 0x1B, 0x2B, 0x09, 0x19, 0x29, 0x39,
+                                       0x07, 0x0F, 0x17, 0x1F, 0x27, 0x37, 0x3F, 0x2F, 0x00, 0xEB};
+        ins = {kOne[pick(20)]};
+        break;
+      }
+      case 6: {                                                                         // through M
+        static constexpr int kM[] = {0x46, 0x4E, 0x7E, 0x70, 0x77, 0x34, 0x35, 0x86, 0x96, 0xAE, 0xBE, 0x36};
+        const int a = ram(), op = kM[pick(12)];
+        ins = {0x21, a & 0xFF, a >> 8, op};
+        if (op == 0x36) ins.push_back(pick(256));
+        break;
+      }
+      case 7: {                                                                         // direct
+        static constexpr int kDirect[] = {0x32, 0x3A, 0x22, 0x2A};
+        const int a = ram();
+        ins = {kDirect[pick(4)], a & 0xFF, a >> 8};
+        break;
+      }
+      case 8: {                                                                         // LDAX, STAX
+        const int a = ram(), pair = pick(2);
+        ins = {pair ? 0x11 : 0x01, a & 0xFF, a >> 8, (pair ? 0x12 : 0x02) | (pick(2) ? 0x08 : 0)};
+        break;
+      }
+      case 9: ins = {0xC5 | pick(4) << 4, 0xC1 | pick(4) << 4}; break;                 // PUSH, POP
+      case 10: ins = {0xC5 | pick(3) << 4, 0xE3, 0xC1 | pick(3) << 4}; break;          // XTHL
+      default: ins = {pick(2) ? 0xC2 | pick(8) << 3 : 0xC4 | pick(8) << 3}; break;     // Jcc, Ccc
+    }
+    main.push_back(ins);
+  }
+  // Addresses: main's instructions, HLT, then the subroutine.
+  std::vector<int> at;
+  int address = 0;
+  for (const auto& ins : main) at.push_back(address), address += ins.size() + (ins.size() == 1 && ((ins[0] & 0xC7) == 0xC2 || (ins[0] & 0xC7) == 0xC4) ? 2 : 0);
+  const int end = address;  // the HLT
+  const int sub = end + 1;
+  std::vector<int> p;
+  for (std::size_t k = 0; k < main.size(); ++k) {
+    const auto& ins = main[k];
+    p.insert(p.end(), ins.begin(), ins.end());
+    if (ins.size() == 1 && (ins[0] & 0xC7) == 0xC2) {  // a jump forward, at most to the HLT
+      const std::size_t to = std::min(main.size(), k + 1 + static_cast<std::size_t>(pick(3)));
+      const int target = to < main.size() ? at[to] : end;
+      p.insert(p.end(), {target & 0xFF, target >> 8});
+    } else if (ins.size() == 1 && (ins[0] & 0xC7) == 0xC4) {
+      p.insert(p.end(), {sub & 0xFF, sub >> 8});
+    }
+  }
+  p.push_back(0x76);
+  p.insert(p.end(), {0x3C, 0x80 | reg(), 0xC9});  // INR A, ADD r, RET
+  return p;
+}
+
+
+// What the simulator's automatic run leaves, the runner must demand and find:
+// registers, flags, SP, the RAM and the cycles (the limit holds at the
+// simulator's T and fails one cycle below it).
+// The program run by the simulator's automatic run, then by the runner on a
+// case that demands what the simulator left (both start from zeros); the runner's texts for that
+// case and for one with a limit a cycle below the simulator's T.
+std::array<std::string, 2> against_simulator(const std::vector<int>& bytes) {
+  const Bytes program(0x0000, bytes);
+  for (std::size_t k = 0; k < program.lines.size(); ++k) numb[k] = program.lines[k];
+  console::HeadlessBackend backend;
+  backend.byte(' ');
+  backend.type("00002000203f");
+  backend.ext(console::scan::F5);
+  backend.ext(console::scan::F7, console::HeadlessBackend::kNeverVisible);
+  console::reset_screen();
+  console::set_backend(&backend);
+  int par[7] = {};
+  bool ended = true;
+  try {
+    work(numb, ::text, met, 0, 0, program.program().imax, 0, 317, 2, par, 0);
+  } catch (const console::ScriptEnd&) {
+    ended = false;
+  }
+  console::set_backend(nullptr);
+  if (!ended) return {"the simulator's run did not end at HLT", ""};
+  const Machine& after = sim_state();
+  auto items = [](const Machine& m) {
+    char s[160];
+    std::snprintf(s, sizeof s, "A=%X B=%X C=%X D=%X E=%X H=%X L=%X SP=%X Z=%d M=%d CY=%d AC=%d P=%d [2000]=",
+                  m.ron[7] & 0xFF, m.ron[0] & 0xFF, m.ron[1] & 0xFF, m.ron[2] & 0xFF, m.ron[3] & 0xFF,
+                  m.ron[4] & 0xFF, m.ron[5] & 0xFF, m.SP & 0xFFFF, m.pris[0] & 1, m.pris[1] & 1, m.pris[2] & 1,
+                  m.pris[3] & 1, m.pris[4] & 1);
+    std::string out = s;
+    for (int c = 0; c < 0x40; ++c) {
+      std::snprintf(s, sizeof s, c ? " %X" : "%X", m.ozy[c] & 0xFF);
+      out += s;
+    }
+    return out;
+  };
+  const std::string below = std::to_string(after.cycles - 1);
+  const exercise::Exercise ex =
+      parsed("title: t\nstart: 0000\nram: 2000-203F\ntext:\nend\ncase:\nafter: " +
+             items(after) + " halt LIMIT=" + std::to_string(after.cycles) + "\ncase:\nafter: halt LIMIT=" + below + "\n");
+  const exercise::Report r = exercise::check(ex, program.program());
+  return {utf8(r.failures[0]), utf8(r.failures[1]) == "больше " + below + " тактов: программа не остановилась"
+                                   ? std::string()
+                                   : utf8(r.failures[1])};
+}
+
+}  // namespace
+
+// What the simulator's automatic run leaves, the runner must demand and find:
+// registers, flags, SP, the RAM and the cycles (the limit holds at the
+// simulator's T and fails one cycle below it).
+TEST(ExerciseRunner, AgreesWithTheSimulatorOnRandomPrograms) {
+  std::mt19937 g(20);
+  for (int n = 0; n < 500; ++n) {
+    SCOPED_TRACE("program " + std::to_string(n));
+    const std::vector<int> bytes = random_program(g);
+    const auto texts = against_simulator(bytes);
+    if (texts[0].empty() && texts[1].empty()) continue;
+    std::string listing;
+    for (int b : bytes) listing += std::to_string(b) + ",";
+    ADD_FAILURE() << texts[0] << " / " << texts[1] << "\n" << listing;
+    break;
+  }
 }
