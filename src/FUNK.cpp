@@ -273,11 +273,40 @@ void pass_title(int right, const char* title) {
   cputs(title);
 }
 
-// Jump and call targets above the change address move by delta. Targets
+// Rows whose operand names a place in memory: LDA, STA, LHLD, SHLD, the jumps
+// and the calls. LXI (the rows before) loads a number.
+constexpr int kFirstAddressRow = 223;
+static_assert(row_text(kFirstAddressRow) == "LDA " && row_text(lminp) == "SHLD");
+
+// A line's place in program order from its address: the program runs on
+// from line 0's address and may wrap past FFFF into 0000.
+int index_of(const number* numb, unsigned address) { return static_cast<int>((address - numb[0].number) & 0xFFFF); }
+uint16_t address_of(const number* numb, int j) { return static_cast<uint16_t>(numb[0].number + j); }
+
+// Where a change took each line of the program: its index before the change
+// to its index after.
+struct LineMap {
+  enum Kind { insert, paste, remove } kind;
+  int at;          // the first line inserted or deleted
+  int count;       // how many
+  int last;        // the program's last line before the change
+  int from = -1;   // a move: the block's first line before the paste
+  int operator()(int j) const {
+    if (from >= 0 && j >= from && j < from + count) return at + (j - from);
+    switch (kind) {
+      case insert: return j > at ? j + count : j;  // a target on the cursor line now names the first new line
+      case paste: return j >= at ? j + count : j;  // the line pasted on moves on with its instruction
+      case remove: return j < at ? j : j < at + count ? at : j - count;  // into the gap: the first line after it
+    }
+    return j;
+  }
+};
+
+// Jump, call and data-address targets follow the lines they name. Targets
 // with an FF byte wait for the assembly pass and are left alone, and so are
-// targets past the program's last line (`last`, as it was before the change):
-// RAM or fixed addresses, which no line moved.
-void relocate(number* numb, int imax, unsigned change, unsigned last, int delta, bool shown) {
+// targets past the program's last line: RAM or fixed addresses, which no line
+// moved. Lines `skip` to `skip_end` - 1 are not visited.
+void relocate(number* numb, int imax, const LineMap& map, bool shown, int skip = 0, int skip_end = 0) {
   Progress progress(shown);
   if (shown) {
     pass_title(58, kSecondPass);
@@ -286,15 +315,16 @@ void relocate(number* numb, int imax, unsigned change, unsigned last, int delta,
   }
   for (int j = 0; j <= imax; ++j) {
     progress.step();
+    if (j >= skip && j < skip_end) continue;
     const int row = row_of(numb[j]);
-    if (row < lminp || row > lmaxp || j + 2 > imax) continue;
+    if (row < kFirstAddressRow || row > lmaxp || j + 2 > imax) continue;
     // A jump whose operand lines were never typed or were deleted: the lines after it are others.
     if (row_of(numb[j + 1]) != kRowLow || row_of(numb[j + 2]) != kRowHigh) continue;
     const int low = code_of(numb[j + 1]), high = code_of(numb[j + 2]);
     if (low == 0xFF || high == 0xFF) continue;
-    const unsigned target = static_cast<unsigned>(high << 8 | low);
-    if (target <= change || target > last) continue;
-    const unsigned moved = (target + delta) & 0xFFFF;
+    const int target = index_of(numb, static_cast<unsigned>(high << 8 | low));
+    if (target > map.last) continue;
+    const uint16_t moved = address_of(numb, map(target));
     set_code(numb[j + 1], moved & 0xFF);
     set_code(numb[j + 2], moved >> 8);
   }
@@ -368,7 +398,8 @@ int insert_lines(number* numb, met1* met, int imax, int i, int z, int mn, bool r
     }
     return imax + z;
   }
-  const unsigned change = numb[i].number, last = numb[imax].number;
+  const unsigned change = numb[i].number;
+  const int last = imax;
   Progress progress(shown);
   progress.start(imax - i);
   for (int a = imax; a >= i; --a) {
@@ -381,15 +412,18 @@ int insert_lines(number* numb, met1* met, int imax, int i, int z, int mn, bool r
     empty_line(numb[i + a]);
     numb[i + a].number = static_cast<uint16_t>(change + a);
   }
-  for (int e = 1; e <= mn && e < kLabels; ++e)
-    if (label_in_use(met[e]) && met[e].nmet >= change) met[e].nmet = static_cast<uint16_t>(met[e].nmet + z);
-  if (relocate_on) relocate(numb, imax, change, last, z, shown);
+  for (int e = 1; e <= mn && e < kLabels; ++e) {
+    if (!label_in_use(met[e])) continue;
+    const int j = index_of(numb, met[e].nmet);
+    if (j >= i && j <= last) met[e].nmet = address_of(numb, j + z);
+  }
+  if (relocate_on) relocate(numb, imax, {LineMap::insert, i, z, last}, shown);
   return imax;
 }
 
 int delete_lines(number* numb, met1* met, int imax, int i, int z, int mn, bool relocate_on, bool shown) {
   if (z < 1 || i < 0 || i > imax) return imax;
-  const unsigned change = numb[i].number, last = numb[imax].number;
+  const int last = imax;
   Progress progress(shown);
   progress.start(imax);
   if (i + z - 1 < imax) {
@@ -407,17 +441,24 @@ int delete_lines(number* numb, met1* met, int imax, int i, int z, int mn, bool r
   }
   for (int e = 1; e <= mn && e < kLabels; ++e) {
     if (!label_in_use(met[e])) continue;
-    const unsigned address = met[e].nmet;
-    if (address >= change && address < change + z) {
+    const int j = index_of(numb, met[e].nmet);
+    if (j > last) continue;
+    if (j >= i && j < i + z) {
       std::memset(met[e].vmetka, 0, 6);
       met[e].nmet = 0;
-    } else if (address >= change + z) {
-      met[e].nmet = static_cast<uint16_t>(address - z);
+    } else if (j >= i + z) {
+      met[e].nmet = address_of(numb, j - z);
     }
   }
   if (shown) paint(1, 2, 80, 24, dir);
-  if (relocate_on) relocate(numb, imax, change, last, -z, shown);
+  if (relocate_on) relocate(numb, imax, {LineMap::remove, i, z, last}, shown);
   return imax;
+}
+
+void relocate_paste(number* numb, int imax, int i, int z, int from) {
+  const int last = imax - z;
+  if (from >= 0) relocate(numb, imax, {LineMap::paste, i, z, last, from}, false);
+  else relocate(numb, imax, {LineMap::paste, i, z, last}, false, i, i + z);
 }
 
 namespace {

@@ -162,7 +162,11 @@ bool read_bytes(const std::string& path, std::vector<uint8_t>& out) {
   return ok;
 }
 
-WriteFault write_safely(const std::string& path, const std::vector<uint8_t>& bytes, int imax, int cn) {
+namespace {
+
+// Written and flushed stage by stage, up to each of `ends`, so that a failure
+// names its stage.
+WriteFault write_in_stages(const std::string& path, const std::vector<uint8_t>& bytes, const std::size_t (&ends)[3]) {
   // Past a file-size limit a write fails instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   const std::size_t slash = path.rfind('/');
@@ -177,23 +181,33 @@ WriteFault write_safely(const std::string& path, const std::vector<uint8_t>& byt
     unlink(temp.c_str());
     return WriteFault::open;
   }
-  // Written and flushed stage by stage so that a failure names its stage.
-  const std::size_t stages[3] = {
-      std::min(bytes.size(), static_cast<std::size_t>(comments_offset(imax))),
-      std::min(bytes.size(), static_cast<std::size_t>(labels_offset(imax, cn))), bytes.size()};
   constexpr WriteFault faults[3] = {WriteFault::lines, WriteFault::comments, WriteFault::labels};
   std::size_t from = 0;
   WriteFault fault = WriteFault::none;
   for (int s = 0; s < 3 && fault == WriteFault::none; ++s) {
-    const std::size_t n = stages[s] - from;
+    const std::size_t n = ends[s] - from;
     if ((n > 0 && std::fwrite(bytes.data() + from, 1, n, file) != n) || std::fflush(file) != 0)
       fault = faults[s];
-    from = stages[s];
+    from = ends[s];
   }
   if (std::fclose(file) != 0 && fault == WriteFault::none) fault = WriteFault::labels;
   if (fault == WriteFault::none && std::rename(temp.c_str(), path.c_str()) != 0) fault = WriteFault::open;
   if (fault != WriteFault::none) unlink(temp.c_str());
   return fault;
+}
+
+}  // namespace
+
+WriteFault write_safely(const std::string& path, const std::vector<uint8_t>& bytes, int imax, int cn) {
+  const std::size_t ends[3] = {std::min(bytes.size(), static_cast<std::size_t>(comments_offset(imax))),
+                               std::min(bytes.size(), static_cast<std::size_t>(labels_offset(imax, cn))),
+                               bytes.size()};
+  return write_in_stages(path, bytes, ends);
+}
+
+bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::size_t ends[3] = {bytes.size(), bytes.size(), bytes.size()};
+  return write_in_stages(path, bytes, ends) == WriteFault::none;
 }
 
 std::string fault_text(Fault fault, const std::string& name) {

@@ -77,6 +77,8 @@ enum class WriteFault { none, open, lines, comments, labels };
 // Writes the file through a temporary file in the same directory, renamed
 // over `path` only when every byte is written; on failure `path` is as it was.
 WriteFault write_safely(const std::string& path, const std::vector<uint8_t>& bytes, int imax, int cn);
+// Any other file the same way, in one stage; false when it could not be written.
+bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Code page 866 text of the refusal message for a fault, file name inserted.
 std::string fault_text(Fault fault, const std::string& name_cp866);

@@ -1037,10 +1037,11 @@ Step copy_block() {
   return Step::MnemonicContinue;
 }
 
-// The buffered block inserted at the cursor line, jump targets past it
-// relocated; the lines from the cursor row down are drawn again. False when
-// the store has no room for it (nothing then changes).
-bool paste_block() {
+// The buffered block inserted at the cursor line, jump targets relocated
+// (for a move, those into the marked lines follow them); the lines from the
+// cursor row down are drawn again. False when the store has no room for it
+// (nothing then changes).
+bool paste_block(bool moving) {
   const int z = blk.f + 1;
   int comments = 0, labels = 0;
   for (int j = 0; j <= blk.f; ++j) {
@@ -1056,10 +1057,11 @@ bool paste_block() {
     return false;
   }
   drop_new_line_label();  // the lines move: it would stay behind, hidden
-  if (ed.i < blk.in) blk.in += z;
+  const int from = blk.in;
+  if (ed.i <= blk.in) blk.in += z;
   else if (ed.i <= blk.in + blk.f) blk.marked = false;  // the marked lines are split
   const int a = ed.i;
-  ed.imax = insert_lines(numb, met, ed.imax, a, z, ed.mn, true, false);
+  ed.imax = insert_lines(numb, met, ed.imax, a, z, ed.mn, false, false);
   int m = 1, c = 0;
   for (int j = 0; j <= blk.f; ++j) {
     number& line = numb[a + j];
@@ -1077,6 +1079,7 @@ bool paste_block() {
       line.ncomment = static_cast<int16_t>(ed.cn);
     }
   }
+  relocate_paste(numb, ed.imax, a, z, moving ? from : -1);
   // Lines above keep their places, but their jump operands may have moved.
   for (int up = kListTop; up < ed.y; ++up) print_poke(numb, text, met, a - (ed.y - up), up, dir, a_ozy);
   window(1, ed.y, 80, kListBottom);
@@ -1134,7 +1137,7 @@ Step block_command(int n) {
     return Step::MnemonicContinue;
   }
   paint_field_normal();
-  if (!paste_block()) return Step::Mnemonic;
+  if (!paste_block(n == K_ALT_P)) return Step::Mnemonic;
   if (n == K_ALT_P) {
     ed.imax = delete_lines(numb, met, ed.imax, blk.in, blk.f + 1, ed.mn, true, false);
     blk.marked = false;

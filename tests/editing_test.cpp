@@ -127,7 +127,7 @@ TEST(Delete, ClosesTheGapAndRelocates) {
   const Program p(0x0100, jump(JMP, 0x0104) + nops(2, "A") + jump(CALL, 0x0107) + nops(1, "B"));
   s.type("2\ry");
   EXPECT_EQ(command(s, p, K_F3, 3), 6);
-  EXPECT_EQ(target_at(0), 0x0102u);  // into the gap: the first line before it
+  EXPECT_EQ(target_at(0), 0x0103u);  // into the gap: the first line after it
   EXPECT_EQ(row(3), CALL);
   EXPECT_EQ(numb[3].number, 0x0103);
   EXPECT_EQ(target_at(3), 0x0105u);
@@ -180,18 +180,19 @@ TEST(InsertDelete, AJumpWithoutItsOperandLinesLeavesTheNextLinesAlone) {
   }
 }
 
-TEST(InsertDelete, SHLDJumpsAndCallsOnlyAreRelocated) {
+// Mended: the address operands of LDA, STA, LHLD and SHLD name a line as a
+// jump's does; LXI's is a constant.
+TEST(InsertDelete, AddressOperandsAreRelocatedLXIStays) {
   Scenario s;
-  const Program p(0x0100, jump(LXI_HL, 0x0110) + jump(226, 0x0110) + jump(JNZ, 0x0110) + jump(CALL, 0x0110) +
-                              std::vector<L>{{MVI_A, 0x3E}, {DATA, 0x10}} + nops(3));
+  constexpr int LDA = 223, STA = 224, LHLD = 225, SHLD = 226;
+  const Program p(0x0100, jump(LXI_HL, 0x0119) + jump(LDA, 0x0119) + jump(STA, 0x0119) + jump(LHLD, 0x0119) +
+                              jump(SHLD, 0x0119) + jump(JNZ, 0x0119) + jump(CALL, 0x0119) +
+                              std::vector<L>{{MVI_A, 0x3E}, {DATA, 0x1C}} + nops(4));
   s.type("3\ry");
-  command(s, p, K_F2, 13);
-  EXPECT_EQ(target_at(0), 0x0110u);  // LXI HL: an address that is data
-  EXPECT_EQ(target_at(3), 0x0113u);
-  EXPECT_EQ(target_at(6), 0x0113u);
-  EXPECT_EQ(target_at(9), 0x0113u);
-  EXPECT_EQ(code(13), 0);
-  EXPECT_EQ(code(16), 0x10);  // MVI's byte operand stays
+  command(s, p, K_F2, 23);
+  EXPECT_EQ(target_at(0), 0x0119u);  // LXI HL: a number, whatever it may point at
+  for (int j = 3; j <= 18; j += 3) EXPECT_EQ(target_at(j), 0x011Cu) << j;
+  EXPECT_EQ(code(22), 0x1C);  // MVI's byte operand stays
 }
 
 // Targets past the program's last line (a result in RAM, a fixed routine)
@@ -228,6 +229,28 @@ TEST(InsertDelete, ProgramsAbove7FFFRelocateUnsigned) {
   s.type("1\ry");
   command(s, p, K_F2, 3);
   EXPECT_EQ(target_at(0), 0x8106u);
+}
+
+// Mended: lines compare in program order, so a program running on past FFFF
+// into 0000 moves its labels and targets as any other does.
+TEST(InsertDelete, AProgramWrappingPastFFFF) {
+  for (int n : {K_F2, K_F3}) {
+    SCOPED_TRACE(n == K_F2 ? "insert" : "delete");
+    Scenario s;
+    // NOP FFFB..FFFF, ZERO: NOP 0000, NOP 0001, JMP ZERO, JMP FFFC, CALL 0020
+    // (past the program), CALL FFF0 (before it), NOP 000e.
+    const Program p(0xFFFB, nops(5) + nops(2, "ZERO") + jump(JMP, 0x0000, nullptr, "ZERO") + jump(JMP, 0xFFFC) +
+                                jump(CALL, 0x0020) + jump(CALL, 0xFFF0) + nops(1));
+    s.type("1\ry");
+    command(s, p, n, 3);  // at FFFE
+    const int d = n == K_F2 ? 1 : -1;
+    EXPECT_EQ(label(1).nmet, (0x10000 + d) & 0xFFFF);
+    EXPECT_EQ(numb[5 + d].metka, 1);
+    EXPECT_EQ(target_at(7 + d), (0x10000u + d) & 0xFFFF);
+    EXPECT_EQ(target_at(10 + d), 0xFFFCu);
+    EXPECT_EQ(target_at(13 + d), 0x0020u);
+    EXPECT_EQ(target_at(16 + d), 0xFFF0u);
+  }
 }
 
 // Mended: a label on address 0000 moves with its line like any other.
@@ -600,6 +623,51 @@ TEST(Blocks, CopyAndMoveLines5To9ToLine20) {
       EXPECT_EQ(ed.y, 24);
     }
     EXPECT_EQ(s.attr(26, ed.y), 127);
+  }
+}
+
+// Mended: a paste moves the line it lands on, so a target there keeps
+// pointing at that instruction; a move takes the targets into its block
+// along, and one whose lines end where they started changes nothing.
+TEST(Blocks, TargetsFollowTheirInstructionsThroughAPaste) {
+  // 0100 CALL 0110, 0103 CALL 010c, NOP 0106..010a, the block 010b..010f
+  // (LOOP: DCR A, JNZ LOOP, HLT), AFTER: NOP 0110, 0111 JMP AFTER, NOP 0114..0119.
+  const auto program = [] {
+    return jump(CALL, 0x0110) + jump(CALL, 0x010C) + nops(5) + std::vector<L>{{r("DCR A"), 0x3D, "LOOP"}} +
+           jump(JNZ, 0x010B) + std::vector<L>{{r("HLT"), 0x76}} + nops(1, "AFTER") + jump(JMP, 0x0110) + nops(6);
+  };
+  struct Case {
+    const char* name;
+    int to;        // the cursor line of the paste
+    bool moving;
+    std::vector<std::pair<int, unsigned>> targets;  // jump line, its target afterwards
+  } cases[] = {
+      {"moved to the line right after it", 16, true, {{0, 0x0110}, {3, 0x010C}, {12, 0x010B}, {17, 0x0110}}},
+      {"moved to its own first line", 11, true, {{0, 0x0110}, {3, 0x010C}, {12, 0x010B}, {17, 0x0110}}},
+      {"moved up", 6, true, {{0, 0x0110}, {3, 0x0107}, {7, 0x0106}, {17, 0x0110}}},
+      {"moved past the last line", 26, true, {{0, 0x010B}, {3, 0x0116}, {22, 0x0115}, {12, 0x010B}}},
+      // A copy keeps its copied codes: its JNZ still names the first LOOP.
+      {"copied onto a target", 16, false, {{0, 0x0115}, {3, 0x010C}, {12, 0x010B}, {17, 0x010B}, {22, 0x0115}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Scenario s;
+    const Program p(0x0100, program());
+    const auto before = lines_at(0, 26);
+    open_at_start(s, p);
+    mark(s, 11, 15);
+    move(s, 15, c.to);
+    alt(s, c.moving ? sc::AltP : sc::AltC);
+    s.run();
+    EXPECT_EQ(editor_state().imax, c.moving ? 25 : 30);
+    for (const auto& [line, target] : c.targets) EXPECT_EQ(target_at(line), target) << line;
+    expect_addresses_follow_on(0x0100);
+    if (c.moving && (c.to == 16 || c.to == 11)) {
+      expect_same(lines_at(0, 26), before);
+      EXPECT_EQ(met[numb[11].metka].nmet, 0x010B);
+      EXPECT_EQ(met[numb[16].metka].nmet, 0x0110);
+    }
   }
 }
 

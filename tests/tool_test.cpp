@@ -353,3 +353,24 @@ TEST(Tool, RawBinaryRoundTripAndItsStartAddress) {
   EXPECT_EQ(read_text("start.txt"), "0100\n");
   EXPECT_EQ(tool("from-bin code.bin 1g00 p").status, 1);
 }
+
+// Mended: past a file-size limit each output is refused as a failed write,
+// with nothing of it left, instead of the tool being ended by the signal.
+TEST(Tool, AFileSizeLimitFailsTheOutputsCleanly) {
+  TempDir tmp;
+  write_file("code.bin", Bytes(3000, 0x00));
+  ASSERT_EQ(tool("from-bin code.bin 0100 p").status, 0);
+  const FileSizeLimit limit(1024);
+  for (const char* command : {"dump p out", "hex p out", "bin p out", "dump p > out", "hex p > out"}) {
+    SCOPED_TRACE(command);
+    const ToolRun r = tool(command);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    if (!std::strchr(command, '>')) {
+      EXPECT_FALSE(std::filesystem::exists("out"));
+    }
+    std::filesystem::remove("out");
+  }
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_TRUE(entry.path().filename() == "code.bin" || entry.path().filename() == "p") << entry.path();
+}

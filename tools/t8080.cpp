@@ -16,6 +16,7 @@
 // On any error nothing is written and the exit status is 1.
 #include <array>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -138,16 +139,20 @@ bool save_program(const std::string& path, const Image& image) {
   return true;
 }
 
-// Writes to OUT, or to standard output when no OUT is given.
+// Writes to OUT as a program file is written (nothing of it is left when a
+// write fails), or to standard output when no OUT is given.
 bool emit(const std::string& text, const char* out) {
   if (!out) {
-    std::cout << text;
+    std::signal(SIGXFSZ, SIG_IGN);  // past a file-size limit the write fails and is reported
+    std::cout << text << std::flush;
+    if (!std::cout) std::cerr << "standard output: cannot write\n";
     return static_cast<bool>(std::cout);
   }
-  std::ofstream file(out, std::ios::binary);
-  file << text;
-  if (!file) std::cerr << out << ": cannot write\n";
-  return static_cast<bool>(file);
+  if (!progfile::write_whole(out, std::vector<uint8_t>(text.begin(), text.end()))) {
+    std::cerr << out << ": cannot write\n";
+    return false;
+  }
+  return true;
 }
 
 // ---- rows of a listing ---------------------------------------------------------
