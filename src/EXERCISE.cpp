@@ -94,12 +94,12 @@ class Parser {
   bool run(std::string_view utf8, std::string& error) {
     bool mapped = true;
     const std::string text = console::utf8_to_cp866(utf8, &mapped);
-    std::istringstream in(text);
+    if (!mapped) fail_unmapped(utf8);
+    std::istringstream in(mapped ? text : std::string());
     std::string raw;
     while (std::getline(in, raw)) {
       ++line_;
       if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-      if (!mapped && raw.find('?') != std::string::npos && !fail_unmapped(utf8)) break;
       if (!line(raw)) break;
     }
     if (error_.empty() && in_text_) fail("нет строки end после текста условия"_cp);
@@ -112,14 +112,15 @@ class Parser {
   }
 
  private:
+  // The message, after the line it is about (none for the file as a whole).
   bool fail(const std::string& what) {
-    char where[32];
-    std::snprintf(where, sizeof where, "%s %d: ", "строка"_cp, line_);
+    char where[32] = "";
+    if (line_ > 0) std::snprintf(where, sizeof where, "%s %d: ", "строка"_cp, line_);
     error_ = where + what;
     return false;
   }
-  // The first line with a character code page 866 lacks.
-  bool fail_unmapped(std::string_view utf8) {
+  // Names the first line with a character code page 866 lacks.
+  void fail_unmapped(std::string_view utf8) {
     std::istringstream in{std::string(utf8)};
     std::string raw;
     int n = 0;
@@ -129,10 +130,10 @@ class Parser {
       console::utf8_to_cp866(raw, &ok);
       if (!ok) {
         line_ = n;
-        return fail("знак, которого нет в кодовой таблице 866"_cp);
+        fail("знак, которого нет в кодовой таблице 866"_cp);
+        return;
       }
     }
-    return true;
   }
 
   bool line(const std::string& raw) {
@@ -265,6 +266,7 @@ class Parser {
   bool in_ram(unsigned a) const { return a >= ex_.ram_first && a <= ex_.ram_last; }
 
   void finish() {
+    line_ = 0;
     if (!seen_title_ || !seen_start_ || !seen_ram_) {
       fail("нужны title:, start: и ram:"_cp);
       return;
