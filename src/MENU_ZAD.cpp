@@ -116,7 +116,7 @@ void draw_list_frame() {
   clrscr();
   put_text(1, 1, kFrameAttr, "  Задания                                          √ - решено в этом каталоге"_cp);
   fill_rect(1, kListTop, 80, kListBottom, kListAttr);
-  put_text(1, 25, kFrameAttr, "Стрелки, PgUp, PgDn - выбор   Enter - условие задания   Esc - выход"_cp);
+  put_text(1, 25, kFrameAttr, "Стрелки, PgUp, PgDn - выбор   Enter - условие задания   Esc - назад"_cp);
 }
 
 void draw_list_row(const Offered& o, int row, bool chosen) {
