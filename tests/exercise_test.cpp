@@ -550,3 +550,25 @@ TEST(ExerciseRunner, AgreesWithTheSimulatorOnRandomPrograms) {
     break;
   }
 }
+
+// A teacher's file in the current directory takes the place of the built-in
+// one of its name; a broken file is listed and says what is wrong.
+TEST(ExerciseScreens, TheCurrentDirectorysFilesComeFirstAndABrokenOneSaysWhy) {
+  TempDir tmp;
+  std::ofstream("01-mvi.zad") << "title: Своё задание\nstart: 0900\nram: 8000-80FF\ntext:\nСвоё.\nend\n"
+                                 "example:\nafter: A=01\n";
+  std::ofstream("00-bad.zad") << "title: Без случаев\nstart: 0800\nram: 8000-80FF\n";
+  Scenario s;
+  s.f(4).ext(console::scan::End).ext(console::scan::Home).enter();
+  s.run();
+  EXPECT_EQ(s.text(2, 4, 9), "00-bad");
+  EXPECT_EQ(s.text(2, 20, 41), "ошибка в файле задания");
+  EXPECT_EQ(s.text(3, 20, 31), "Своё задание");
+  EXPECT_EQ(row_of_text(s, "Числа в регистры"), -1);
+  EXPECT_EQ(s.text(11, 8, 48), "нет ни одного случая (example: или case:)");
+
+  Scenario own;
+  own.f(4).ext(console::scan::Down).enter().enter();
+  own.run();
+  EXPECT_EQ(own.text(2, 10, 13), "0900") << "the teacher's start address";
+}
