@@ -170,6 +170,10 @@ int utf8_key(std::string_view bytes) {
 }  // namespace
 
 std::string_view::size_type KeyDecoder::decode_one(std::string_view s, std::vector<int>& out) {
+  // Pasted text may end its lines with CR LF: one Enter, not two.
+  const bool lf_after_cr = after_cr_ && s[0] == '\n';
+  after_cr_ = s[0] == '\r';
+  if (lf_after_cr) return 1;
   const Piece piece = measure(s);
   const std::string_view seq = s.substr(0, piece.length);
   const auto b0 = static_cast<unsigned char>(seq[0]);

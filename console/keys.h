@@ -24,7 +24,7 @@ namespace console {
 // Turns bytes read from a terminal (xterm, tmux/screen, the Linux console,
 // vt100) into DOS key bytes: an ordinary key is its code page 866 byte (UTF-8
 // Cyrillic included), an extended key is 0 followed by its scan code.
-// Sequences it does not know are dropped. A key whose bytes have not all come
+// Sequences it does not know are dropped. CR, LF and CR LF are each one Enter. A key whose bytes have not all come
 // is kept until they do, or until the escape delay passes without a byte (a
 // slow link spreads a sequence over several reads).
 class KeyDecoder {
@@ -43,6 +43,7 @@ class KeyDecoder {
  private:
   std::string_view::size_type decode_one(std::string_view s, std::vector<int>& out);
   std::string pending_;  // bytes of a key not yet complete
+  bool after_cr_ = false;  // the last key was CR: an LF right after it is the same Enter
   int delay_ms_;
 };
 

@@ -758,8 +758,10 @@ void print_listing(const number* numb, const comment* text, const met1* met, int
     }
     if (key) continue;  // after a pause the line does not count toward the sheet
     if (--z == 0) {
-      if (!esc_key()) z = stk;  // the next sheet is in
-      else if (!pause_goes_on()) return;
+      // Any key but Esc: the next sheet is in. Esc is the pause's first key,
+      // so the pause waits for one more.
+      if (!esc_key()) z = stk;
+      else if (esc_key()) return;
     }
   }
 }

@@ -426,14 +426,15 @@ bool ask_overwrite() {
   }
 }
 
-void save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int mn, char* buf_t) {
+// True when the file was written.
+bool save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int mn, char* buf_t) {
   std::string name;
   for (;;) {
     _setcursortype(_SOLIDCURSOR);
     open_box();
     write_at(1, 1, "Введите имя файла    "_cp);
     std::memset(buf_t, 0, 32);
-    if (vvod1(kNameLength, buf_t) == 27) return;
+    if (vvod1(kNameLength, buf_t) == 27) return false;
     const std::string typed = trimmed(std::string_view(buf_t, strnlen(buf_t, kNameLength)));
     if (has_control_character(typed)) {
       box_message(2, "Недопустимый символ в имени"_cp);
@@ -452,21 +453,21 @@ void save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int m
   // Counts the store cannot hold would make a file no open accepts.
   if (imax >= kLines || cn < 0 || cn >= kComments || mn < 0 || mn >= kLabels) {
     box_message(2, "Нет записи/n"_cp);
-    return;
+    return false;
   }
   const int written = std::max(imax, -1);
   auto bytes = progfile::serialize(numb, text, met, written, cn, mn);
   if (imax < 0) bytes.resize(progfile::kHeaderBytes);  // no line: the header alone
   switch (progfile::write_safely(path, bytes, written, cn)) {
     case progfile::WriteFault::none: break;
-    case progfile::WriteFault::open: box_message(2, "Не могу откpыть файл "_cp + name); return;
-    case progfile::WriteFault::lines: box_message(2, "Нет записи/n"_cp); return;
-    case progfile::WriteFault::comments: box_message(2, "Нет записи комментаpия/n"_cp); return;
-    case progfile::WriteFault::labels: box_message(2, "Нет записи меток         /n"_cp); return;
+    case progfile::WriteFault::open: box_message(2, "Не могу откpыть файл "_cp + name); return false;
+    case progfile::WriteFault::lines: box_message(2, "Нет записи/n"_cp); return false;
+    case progfile::WriteFault::comments: box_message(2, "Нет записи комментаpия/n"_cp); return false;
+    case progfile::WriteFault::labels: box_message(2, "Нет записи меток         /n"_cp); return false;
   }
   if (imax < 0) {
     box_message(2, "Нет записи/n"_cp);
-    return;
+    return false;
   }
   window(50, 7, 78, 7);
   textattr(kBoxAttr);
@@ -474,14 +475,15 @@ void save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int m
   cprintf("Записано пpогpамма %d байт"_cp, imax + 1);
   int scan;
   read_key(scan);
+  return true;
 }
 
 int save_program(number* numb, comment* text, met1* met, int imax, int cn, int mn, char* buf_t) {
   const SavedBox box;
-  save_dialog(numb, text, met, imax, cn, mn, buf_t);
+  const bool written = save_dialog(numb, text, met, imax, cn, mn, buf_t);
   box.restore();
   _setcursortype(_SOLIDCURSOR);
-  return imax;
+  return written ? imax : kNotSaved;
 }
 
 // ---- the file list -----------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "DATA.h"
 #include "FIND.h"
@@ -488,6 +490,14 @@ void show_listing() {
   if (ed.i > ed.imax) draw_new_line();
 }
 
+// A repeated line shares its comment record with the line it repeats until
+// one of them gets a comment of its own.
+bool comment_shared(int c) {
+  for (int j = 0; j <= std::min(ed.imax + 1, maxi); ++j)
+    if (j != ed.i && numb[j].ncomment == c) return true;
+  return false;
+}
+
 // The line's comment from the 24 cells after its mnemonic. A blank field
 // removes the comment when blank_removes, else leaves it.
 void store_comment(bool blank_removes) {
@@ -499,7 +509,7 @@ void store_comment(bool blank_removes) {
     return;
   }
   int c = line.ncomment;
-  if (c <= 0 || c >= kComments) {
+  if (c <= 0 || c >= kComments || comment_shared(c)) {
     if (ed.cn + 1 >= kComments) {
       message_box(kNoRoomComment);
       return;
@@ -656,6 +666,13 @@ int field_start = 0;  // input position of the open mnemonic field
 
 Step repeat_previous_line() {
   if (ed.i == 0) return Step::Mnemonic;
+  if (row_of(ed.i - 1) == 0 || operand_row(row_of(ed.i - 1))) {
+    // Only an instruction or a data byte is repeated. The operand's two
+    // digits moved on by themselves: a copy of the operand, or of an empty
+    // line, would be a hidden instruction.
+    soun_d(50);
+    return Step::Mnemonic;
+  }
   numb[ed.i].mcod = numb[ed.i - 1].mcod;
   numb[ed.i].ncomment = numb[ed.i - 1].ncomment;
   paint_field_normal();
@@ -761,6 +778,11 @@ Step byte_field(bool fresh) {
       return Step::Label;
     }
     default:
+      // An operand byte is stored only when it is entered: two digits or Enter.
+      if (n != K_DONE && n != K_ENTER && operand_row(row_of(ed.i))) {
+        byte_field_normal(entering_operand() ? -1 : code_of(ed.i));  // a digit typed is dropped
+        return Step::Byte;
+      }
       return confirm_byte(n);
   }
 }
@@ -998,14 +1020,13 @@ const char* const kBlockTooLarge = " Блок больше буфеpа"_cp;
 const char* const kMoveIntoItself = " Нельзя внутpь блока"_cp;
 const char* const kNoMarkedBlock = " Блок не отмечен"_cp;
 
-// Alt+K: the marked lines into the block buffer. A block the buffer cannot
-// hold, or one marked upwards, is refused and the buffer keeps what it had.
-Step copy_block() {
-  const int last = std::min(ed.i, ed.imax);  // the new line is no line of the program yet
+// Lines blk.in..last into the block buffer. A block the buffer cannot hold,
+// or one marked upwards, is refused and the buffer keeps what it had.
+bool copy_lines(int last) {
   const int f = last - blk.in;
   if (f < 0) {
     soun_d(50);
-    return Step::MnemonicContinue;
+    return false;
   }
   int comments = 0, labels = 0;
   for (int j = blk.in; j <= last; ++j) {
@@ -1015,7 +1036,7 @@ Step copy_block() {
   // The block file keeps one comment record more than the block has (records 0..cn1).
   if (f >= kBlockLines || comments > kBlockComments - 1 || labels > kBlockLabels - 1) {
     capacity_message(kBlockTooLarge);
-    return Step::MnemonicContinue;
+    return false;
   }
   blk.ik = last, blk.f = f, blk.cn1 = 0, blk.mn1 = 0, blk.held = blk.marked = true;
   for (int j = 0; j <= f; ++j) {
@@ -1034,6 +1055,12 @@ Step copy_block() {
       b.ncomment = line.ncomment;
     }
   }
+  return true;
+}
+
+// Alt+K; the new line is no line of the program yet.
+Step copy_block() {
+  copy_lines(std::min(ed.i, ed.imax));
   return Step::MnemonicContinue;
 }
 
@@ -1136,6 +1163,8 @@ Step block_command(int n) {
     capacity_message(kMoveIntoItself);
     return Step::MnemonicContinue;
   }
+  // A move takes the marked lines as they are now, edits since Alt+K included.
+  if (n == K_ALT_P && !copy_lines(blk.ik)) return Step::MnemonicContinue;
   paint_field_normal();
   if (!paste_block(n == K_ALT_P)) return Step::Mnemonic;
   if (n == K_ALT_P) {
@@ -1146,6 +1175,58 @@ Step block_command(int n) {
     ed.i = ed.par[0];
   }
   return Step::Mnemonic;
+}
+
+// ---- the unsaved mark ----
+
+// The program as a save would write it, when it was last saved or opened.
+std::vector<uint8_t> saved_image;
+bool editing = false;  // the editor loop runs: the store holds the user's program
+
+std::vector<uint8_t> program_image() {
+  return progfile::serialize(numb, text, met, ed.imax, ed.cn, ed.mn);
+}
+void mark_saved() { saved_image = program_image(); }
+bool unsaved() { return editing && program_image() != saved_image; }
+
+const char* const kLeaveUnsaved = " Пpогpамма не записана. Выйти без записи?"_cp;
+const char* const kOpenUnsaved = " Пpогpамма не записана. Откpыть без записи?"_cp;
+const char* const kAnswerYes = " Да/Y "_cp;
+const char* const kAnswerNo = " Нет/N "_cp;
+constexpr int kAskLeft = 18, kAskTop = 10, kAskRight = 63, kAskBottom = 12;
+constexpr int kAskYesX = 28, kAskNoX = 47;
+
+// The question before the program is given up unsaved; true for "Да".
+// Left and Right choose, Enter decides; Y or Д is "Да", N, Н or Esc "Нет".
+bool ask_give_up(const char* question) {
+  char saved[2 * (kAskRight - kAskLeft + 1) * (kAskBottom - kAskTop + 1)];
+  gettext(kAskLeft, kAskTop, kAskRight, kAskBottom, saved);
+  const auto& frame = console::frame();
+  const int x = frame.cursor_x, y = frame.cursor_y, attr = gettextattr();
+  clear_cells(kAskLeft, kAskRight, kAskTop, undir);
+  clear_cells(kAskLeft, kAskRight, kAskTop + 1, undir);
+  clear_cells(kAskLeft, kAskRight, kAskTop + 2, undir);
+  put_text(kAskLeft + 2, kAskTop, question, undir);
+  static const std::string yes_keys = "YyДд"_cp, no_keys = "NnНн"_cp;
+  bool yes = false;  // "Нет" at first: Enter alone loses nothing
+  int answer = -1;
+  while (answer < 0) {
+    put_text(kAskYesX, kAskTop + 2, kAnswerYes, yes ? 14 : undir);
+    put_text(kAskNoX, kAskTop + 2, kAnswerNo, yes ? undir : 14);
+    const int c = getch();
+    const int scan = c == 0 ? getch() : 0;
+    if (c == 0 && scan == console::scan::Left) yes = true;
+    else if (c == 0 && scan == console::scan::Right) yes = false;
+    else if (c == K_ENTER) answer = yes;
+    else if (c == K_ESC) answer = 0;
+    else if (c != 0 && yes_keys.find(static_cast<char>(c)) != std::string::npos) answer = 1;
+    else if (c != 0 && no_keys.find(static_cast<char>(c)) != std::string::npos) answer = 0;
+  }
+  puttext(kAskLeft, kAskTop, kAskRight, kAskBottom, saved);
+  window(1, 1, 80, 25);
+  textattr(attr);
+  gotoxy(x, y);
+  return answer == 1;
 }
 
 // ---- command dispatch ----
@@ -1175,6 +1256,7 @@ Step open_program(bool from_start) {
       return back_on_line();
     }
     ed.i = 0, ed.y = kListTop, ed.imax = -1, ed.cn = ed.mn = 0;
+    mark_saved();
     return Step::NewLine;
   }
   forget_operands();
@@ -1183,6 +1265,7 @@ Step open_program(bool from_start) {
   ed.cn = std::clamp(ed.par[2], 0, kComments - 1);
   ed.mn = std::clamp(ed.par[3], 0, kLabels - 1);
   if (ed.imax >= 0 && numb[ed.imax].mcod == 0) --ed.imax;  // a trailing empty line is dropped
+  mark_saved();
   if (ed.imax < 0) {
     ed.i = 0, ed.y = kListTop;
     return Step::NewLine;
@@ -1195,7 +1278,10 @@ Step open_program(bool from_start) {
 }
 
 Step dispatch(int n, From from) {
-  if (n == K_F7) return from == From::Mnemonic ? Step::End : no_action();
+  if (n == K_F7) {
+    if (from != From::Mnemonic) return no_action();
+    return !unsaved() || ask_give_up(kLeaveUnsaved) ? Step::End : Step::MnemonicContinue;
+  }
   if (n >= K_F2 && n <= K_F5) {
     if ((n == K_F2 || n == K_F3) && ed.i <= blk.in + blk.f) blk.marked = false;  // lines may shift under it
     if (n == K_F2 || n == K_F3) drop_new_line_label();
@@ -1214,12 +1300,17 @@ Step dispatch(int n, From from) {
       const int e = last <= maxi && new_line_label > 0 && numb[last].metka == new_line_label ? new_line_label : 0;
       const met1 kept = met[e];
       if (e > 0) clean(e, 6), met[e].nmet = 0;
-      wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, 2, 0, ed.par, 0, buf_t);
+      const bool written = wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, 2, 0, ed.par, 0, buf_t) != kNotSaved;
       if (e > 0) met[e] = kept;
+      if (written) mark_saved();
       show_listing();
       return back_on_line();
     }
     case C_OPEN:
+      if (unsaved() && !ask_give_up(kOpenUnsaved)) {
+        show_listing();
+        return back_on_line();
+      }
       return open_program(false);
     case C_SEARCH: {
       const int i0 = ed.i;
@@ -1274,6 +1365,8 @@ Step step(Step s) {
 
 const EditorState& editor_state() { return ed; }
 
+bool program_unsaved() { return unsaved(); }
+
 int trainer_main() {
   ed = EditorState{};
   blk = BlockState{};
@@ -1282,6 +1375,7 @@ int trainer_main() {
   field_start = 0;
   preset_start = -1;
   exercise_reset();
+  editing = false;
   int choice = start_screen();
   // An exercise begins a new program at its start address; Esc in the list
   // comes back here.
@@ -1295,11 +1389,14 @@ int trainer_main() {
   }
   if (choice == kStartQuit) return 0;
   draw_frame(kKeyLine);
+  mark_saved();
+  editing = true;
   Step s = Step::NewLine;
   if (choice != 59) {
     ed.k = choice == 60 ? 11 : 22;
     s = open_program(true);
   }
   while (s != Step::End) s = step(s);
+  editing = false;
   return 0;
 }

@@ -95,6 +95,10 @@ struct EditorState {
 };
 const EditorState& editor_state();
 
+// The program in the editor differs from what was last saved or opened, so
+// leaving now would lose it.
+bool program_unsaved();
+
 // ---- entry ------------------------------------------------------------------
 // Runs the whole program on the current console backend: start screen, then
 // the editor loop; returns when the user leaves.

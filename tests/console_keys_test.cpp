@@ -118,6 +118,10 @@ TEST(KeyDecoder, TerminalSequencesGiveDosKeys) {
       {"Esc Esc", "\x1b\x1b", {27, 27}},
       {"Enter CR", "\r", {13}},
       {"Enter LF", "\n", {13}},
+      {"pasted lines ending in CR LF: one Enter each", "a\r\nb\r\n", {'a', 13, 'b', 13}},
+      {"LF CR: two Enters", "\n\r", {13, 13}},
+      {"CR CR: two Enters", "\r\r", {13, 13}},
+      {"LF LF: two Enters", "\n\n", {13, 13}},
       {"Backspace DEL", "\x7f", {8}},
       {"Backspace BS", "\b", {8}},
       {"Tab", "\t", {9}},
@@ -212,6 +216,11 @@ TEST(KeyDecoder, CutKeysWaitForTheirRest) {
     d.feed(c.bytes, out);
     EXPECT_EQ(d.wait_ms(), c.ms) << c.bytes;
   }
+}
+
+TEST(KeyDecoder, CrLfSplitOverTwoReadsIsOneEnter) {
+  EXPECT_EQ(arrive({{0, "nop\r"}, {5, "\ninr a\r"}, {5, "\n"}}),
+            (std::vector<int>{'n', 'o', 'p', 13, 'i', 'n', 'r', ' ', 'a', 13}));
 }
 
 TEST(KeyDecoder, SequencesSplitBySlowLinks) {

@@ -240,7 +240,7 @@ TEST(SaveDialog, ExistingFileAsksAndNoAsksForAnotherName) {
   EXPECT_EQ(s.text(5, 40, 61), "Введите имя файла     ");
   EXPECT_EQ(s.text(6, 40, 77), std::string(38, ' '));
   s.type("PROG1").enter().ext(scan::Right).enter().esc();
-  EXPECT_EQ(save(s, 9, 0, 0), 9);
+  EXPECT_EQ(save(s, 9, 0, 0), kNotSaved);  // no file written
   EXPECT_EQ(read_file("ZJPROG1"), small_program());
 }
 

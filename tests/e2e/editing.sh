@@ -61,5 +61,7 @@ grep -qF "        0108    0b     Мл.байт:" "$prn" || e2e_fail "relocated o
 [ "$(grep -c $'\r$' "$prn")" -eq 17 ] || e2e_fail "PRN.TXT should have 17 CR LF lines"
 
 e2e_keys F7
+e2e_wait_for "Выйти без записи?"  # the program was not saved
+e2e_type y
 e2e_wait_exit
 echo "editing: ok"

@@ -51,6 +51,8 @@ e2e_wait_for "Задание отмечено как решённое."
 grep -qx $'03-lda-sta\r' "$E2E_WS/RESHENO.TXT" || e2e_fail "RESHENO.TXT: $(cat "$E2E_WS/RESHENO.TXT" 2>&1)"
 e2e_keys Space
 e2e_keys F7
+e2e_wait_for "Выйти без записи?"
+e2e_keys y
 e2e_wait_exit
 
 # Started again in the same directory, the list marks it.
