@@ -368,8 +368,8 @@ std::string describe(const std::vector<Item>& items, bool after) {
       case Item::Port: {
         // Before the run a port gives bytes to IN, after it has taken them from OUT.
         std::string part = it.kind == Item::Ram ? "[" + hex(it.address, 4) + "]="
-                           : after              ? "OUT " + hex(it.index, 2) + ":"
-                                                : "IN " + hex(it.index, 2) + ":";
+                           : after              ? "OUT " + hex(it.index, 2) + ": "
+                                                : "IN " + hex(it.index, 2) + ": ";
         for (std::size_t v = 0; v < it.values.size(); ++v) part += (v ? " " : "") + hex(it.values[v], 2);
         add(part);
         break;
