@@ -2,6 +2,9 @@
 # program files JDNAME beside the program, built by the companion tool with
 # its assembly pass so that label-named jumps carry their addresses.
 file(GLOB DEMO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/demos/*.lst)
+if(NOT DEMO_SOURCES)
+  message(FATAL_ERROR "no demonstration programs in data/demos/")
+endif()
 set(DEMO_OUTPUTS)
 foreach(src ${DEMO_SOURCES})
   get_filename_component(name ${src} NAME_WE)

@@ -780,7 +780,7 @@ std::vector<Entry> scan(const std::string& dir) {
 
 std::vector<Entry> list() {
   std::vector<Entry> entries = scan(".");
-  const std::string& beside = helpfile::beside_program();
+  const std::string& beside = helpfile::data_dir();
   if (!beside.empty()) {
     const std::size_t own = entries.size();
     for (Entry& e : scan(beside)) {

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "MENU_ME.h"
 #include "backend.h"
 #include "conio.h"
 #include "cp866.h"
@@ -372,20 +373,11 @@ std::vector<Entry> scan_directory(const std::string& dir, std::string_view prefi
   return found;
 }
 
-std::string executable_dir() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  std::string s(path, static_cast<std::size_t>(n));
-  const std::size_t slash = s.rfind('/');
-  return slash == std::string::npos ? std::string() : s.substr(0, slash);
-}
-
 // The files a list offers: the current directory's; for the demonstration
-// programs also those beside the executable that no file here shadows.
+// programs also those of the program's own data that no file here shadows.
 std::vector<Entry> list_files(std::string_view prefix, bool with_builtin) {
   std::vector<Entry> entries = scan_directory(".", prefix);
-  const std::string beside = with_builtin ? executable_dir() : std::string();
+  const std::string beside = with_builtin ? helpfile::data_dir() : std::string();
   if (beside.empty()) return entries;
   const std::size_t own = entries.size();
   for (Entry& e : scan_directory(beside, prefix)) {

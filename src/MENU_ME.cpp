@@ -3,10 +3,9 @@
 // help and menu texts, the marker and the help page.
 #include "MENU_ME.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -20,6 +19,8 @@
 namespace helpfile {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kMenuLeft = 47;
 constexpr int kMenuTop = 6;
 constexpr int kMarkerLeft = 51;
@@ -28,31 +29,32 @@ constexpr int kPageLeft = 3, kPageTop = 3, kPageRight = 78, kPageBottom = 23;
 constexpr int kLightGrey = 7;
 constexpr int kBlack = 0;
 
-std::optional<std::string> fallback_dir;  // unset: the executable's directory
+std::optional<std::string> g_data_dir;  // unset: not looked for yet
 
-std::string executable_dir() {
-  std::array<char, 4096> path{};
-  ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return {};
-  std::string p(path.data(), static_cast<std::size_t>(n));
-  auto slash = p.rfind('/');
-  return slash == std::string::npos ? std::string{} : p.substr(0, slash);
-}
-
-const std::string& fallback() {
-  if (!fallback_dir) fallback_dir = executable_dir();
-  return *fallback_dir;
+// Beside the executable in a build tree; share/trainer8080 beside the bin/
+// of an installed one.
+std::string own_data_dir() {
+  std::error_code e;
+  const fs::path program = fs::read_symlink("/proc/self/exe", e);
+  if (e || !program.has_parent_path()) return {};
+  const fs::path bin = program.parent_path();
+  const fs::path installed = bin.parent_path() / "share" / "trainer8080";
+  return fs::is_directory(installed, e) ? installed.string() : bin.string();
 }
 
 }  // namespace
 
-void set_fallback_dir(const std::string& dir) { fallback_dir = dir; }
-const std::string& beside_program() { return fallback(); }
+const std::string& data_dir() {
+  if (!g_data_dir) g_data_dir = own_data_dir();
+  return *g_data_dir;
+}
+
+void set_data_dir(const std::string& dir) { g_data_dir = dir; }
 
 bool load(const char* name, std::span<char> text) {
   std::fill(text.begin(), text.end(), '\0');
   std::ifstream in(name, std::ios::binary);
-  if (!in && !fallback().empty()) in.open(fallback() + "/" + name, std::ios::binary);
+  if (!in && !data_dir().empty()) in.open(data_dir() + "/" + name, std::ios::binary);
   if (!in || text.empty()) return false;
   in.seekg(0, std::ios::end);
   auto length = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));

@@ -17,14 +17,16 @@ namespace helpfile {
 // Largest text a help file may show: the text buffer holds it and a zero.
 constexpr std::size_t kMaxText = 4095;
 
-// Where a help file is looked for after the current directory: the
-// program's own directory unless set otherwise (tests point it elsewhere;
-// an empty string means nowhere).
-void set_fallback_dir(const std::string& dir);
-const std::string& beside_program();  // that directory; empty for none
+// Where the program's own files (help and menu texts, demonstration
+// programs) are looked for after the current directory: beside the
+// executable in a build tree, share/trainer8080 beside the bin/ of an
+// installed program; empty when neither can be told.
+const std::string& data_dir();
+// Points data_dir elsewhere (the browser build, tests; empty: nowhere).
+void set_data_dir(const std::string& dir);
 
-// Clears text, then reads the file (current directory first, then the
-// fallback) into it, at most kMaxText bytes and never more than
+// Clears text, then reads the file (current directory first, then
+// data_dir) into it, at most kMaxText bytes and never more than
 // text.size() - 1, so a zero byte always follows. False when no file opens.
 bool load(const char* name, std::span<char> text);
 

@@ -260,6 +260,32 @@ TEST(KeyDecoder, KeysBeforeAnUnfinishedOneComeAtOnce) {
   EXPECT_EQ(d.wait_ms(), -1);
 }
 
+TEST(KeyDecoder, StandInsGiveTheirKeysOnlyWhereUsed) {
+  KeyDecoder plain, vt100;
+  for (const console::StandIn& s : console::kStandIns)
+    if (s.scan != scan::F5) vt100.use(s);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<int> plain, vt100;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+B", "\x02", {2}, ext(scan::PgUp)},
+      {"Ctrl+F", "\x06", {6}, ext(scan::PgDn)},
+      {"Ctrl+R, no stand-in here", "\x12", {0x12}, {0x12}},
+      {"the real keys still", "\x1b[5~", ext(scan::PgUp), ext(scan::PgUp)},
+      {"among other keys", "a\x06" "b", {'a', 6, 'b'}, {'a', 0, scan::PgDn, 'b'}},
+  };
+  for (const Case& c : cases) {
+    for (auto [decoder, want] : {std::pair{&plain, &c.plain}, std::pair{&vt100, &c.vt100}}) {
+      std::vector<int> out;
+      decoder->feed(c.bytes, out);
+      decoder->expire(out);
+      EXPECT_EQ(out, *want) << c.what << (decoder == &plain ? "" : " (vt100)");
+    }
+  }
+}
+
 TEST(KeyDecoder, EscapeDelayFromTheEnvironment) {
   struct Case {
     const char* value;

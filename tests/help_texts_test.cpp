@@ -340,7 +340,7 @@ TEST(HelpTexts, RealMenuAndPagesShowFromBesideTheProgram) {
   const fs::path empty = fs::temp_directory_path() / ("help_real_" + std::to_string(getpid()));
   fs::create_directories(empty);
   fs::current_path(empty);  // nothing here: the files come from beside the program
-  helpfile::set_fallback_dir(executable_dir().string());
+  helpfile::set_data_dir(executable_dir().string());
 
   struct Case {
     int key;             // scan code opening the page

@@ -90,7 +90,7 @@ class MenuTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
-    helpfile::set_fallback_dir("");  // only the fixtures of this directory count
+    helpfile::set_data_dir("");  // only the fixtures of this directory count
     for (const char* name : kFiles) {
       std::string n = name;
       bool is_menu = n == "MENU.TXT" || n == "SHMENU.TXT" || n == "SHMENUW.TXT";
@@ -486,7 +486,7 @@ TEST_F(MenuTest, CurrentDirectoryFirstThenTheFallback) {
   const fs::path beside = dir_ / "beside";
   fs::create_directories(beside);
   write_file(beside / "MENU.TXT", "from beside\r\n");
-  helpfile::set_fallback_dir(beside.string());
+  helpfile::set_data_dir(beside.string());
 
   ASSERT_FALSE(run(menu, 310, {}));
   EXPECT_EQ(sc.text(6, 47, 57), "MENU line 1");

@@ -34,7 +34,7 @@ e2e_keys Up Up Up Up Up Up Up Up
 e2e_keys Left Left
 e2e_type "start"
 e2e_keys Enter
-sleep 0.3
+e2e_wait_row 2 "start    0800"
 
 e2e_expect_row 2 "start    0800    3e      MVI A"
 e2e_expect_row 3 "0801    05        DATA"
