@@ -2,7 +2,7 @@
 # with CR LF beside the program, under their names in capitals (MENU.TXT, ...).
 file(GLOB HELP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/help/*.txt)
 # The program opens these by name: without one it would run with an empty page.
-foreach(name MENU MOV MAT LOG PER DOP SHMENU SHMENUW CPRAV CPRAVW BLOK)
+foreach(name MENU MOV MAT LOG PER PER2 DOP DOP2 SHMENU SHMENUW CPRAV CPRAVW BLOK)
   if(NOT EXISTS ${CMAKE_SOURCE_DIR}/data/help/${name}.txt)
     message(FATAL_ERROR "data/help/${name}.txt is missing")
   endif()

@@ -19,6 +19,7 @@
 #include "backend.h"
 #include "conio.h"
 #include "cp866.h"
+#include "MENU_ME.h"
 
 // ---- the file layout ----------------------------------------------------------
 
@@ -353,6 +354,14 @@ struct Entry {
   std::string dir;    // where it lies
 };
 
+// JDNAME.TXT beside JDNAME holds the demonstration's remarks: no program.
+constexpr std::string_view kRemarksSuffix = ".TXT";
+
+bool is_remarks_file(const std::string& name) {
+  return name.size() > kRemarksSuffix.size() &&
+         has_prefix(name.substr(name.size() - kRemarksSuffix.size()), kRemarksSuffix);
+}
+
 std::vector<Entry> scan_directory(const std::string& dir, std::string_view prefix) {
   std::vector<Entry> found;
   DIR* d = opendir(dir.c_str());
@@ -360,6 +369,7 @@ std::vector<Entry> scan_directory(const std::string& dir, std::string_view prefi
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (!has_prefix(name, prefix)) continue;
+    if (prefix == "JD" && is_remarks_file(name)) continue;
     struct stat st {};
     if (stat((dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     std::tm tm{};
@@ -585,6 +595,40 @@ void no_files(std::string_view prefix) {
   box.restore();
 }
 
+// ---- the remarks of a demonstration -------------------------------------------------------
+
+char remarks_cells[2 * 76 * 21];  // the screen under the remarks page
+
+// The remarks beside a demonstration's file, as many bytes as a help page
+// may have; empty when there is no such file.
+std::string read_remarks(const Entry& entry) {
+  std::vector<uint8_t> bytes;
+  if (!progfile::read_bytes(entry.dir + "/" + entry.file + std::string(kRemarksSuffix), bytes)) return {};
+  bytes.resize(std::min(bytes.size(), helpfile::kMaxText));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The remarks on a page under a heading with the program's name, until a key.
+void show_remarks(const Entry& entry, const std::string& remarks) {
+  std::string page = "Демонстpационная пpогpамма "_cp + entry.shown;
+  page = std::string((76 - std::min<std::size_t>(page.size(), 76)) / 2, ' ') + page + "\r\n\r\n";
+  int lines = 0;
+  for (std::size_t at = 0; at < remarks.size() && lines < helpfile::kRemarkLines; ++lines) {
+    std::size_t end = remarks.find('\n', at);
+    if (end == std::string::npos) end = remarks.size();
+    std::string line = remarks.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    page += line.substr(0, helpfile::kRemarkColumns) + "\r\n";
+    at = end + 1;
+  }
+  for (; lines < helpfile::kRemarkLines + 1; ++lines) page += "\r\n";
+  page += "  Любая клавиша - к симулятоpу"_cp;
+  page += '\0';
+  window(1, 1, 80, 25);
+  _setcursortype(_NOCURSOR);
+  helpfile::text_page(page, remarks_cells);
+}
+
 int open_program(number* numb, comment* text, met1* met, int k, int* par) {
   const std::string_view prefix = k == 22 ? "JD" : "ZJ";
   for (;;) {
@@ -613,6 +657,14 @@ int open_program(number* numb, comment* text, met1* met, int k, int* par) {
     par[2] = image.cn;
     par[3] = image.mn;
     draw_editor_frame();
+    if (k == 22) {
+      program_remarks = read_remarks(entry);
+      if (!program_remarks.empty()) {
+        clrscr();  // the listing window, still showing the file list
+        show_remarks(entry, program_remarks);
+        draw_editor_frame();
+      }
+    }
     _setcursortype(_NORMALCURSOR);
     return image.imax;
   }

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include "MENU_MEW.h"
 #include "TEST.h"
@@ -124,16 +126,51 @@ void open_menu(int right, int clear_bottom, const char* name, const char* failur
     plain_puts(failure);
 }
 
-void page(const char* name, std::span<char> text, std::span<char> cells) {
+void text_page(std::span<const char> text, std::span<char> cells) {
   gettext(kPageLeft, kPageTop, kPageRight, kPageBottom, cells.data());
   window(kPageLeft, kPageTop, kPageRight, kPageBottom);
   textbackground(kLightGrey);
   clrscr();
   window(kPageLeft, kPageTop, 80, 25);
-  // A page that cannot be opened stays empty until the key.
-  if (load(name, text)) show(text);
+  show(text);
   wait_key();
   puttext(kPageLeft, kPageTop, kPageRight, kPageBottom, cells.data());
+  _setcursortype(_SOLIDCURSOR);
+}
+
+void page(const char* name, std::span<char> text, std::span<char> cells) {
+  // A page that cannot be opened stays empty until the key.
+  load(name, text);
+  text_page(text, cells);
+}
+
+void pages(std::span<const char* const> all, std::span<char> text, std::span<char> cells) {
+  // A further page whose file is not there is left out.
+  std::vector<const char*> names{all[0]};
+  for (std::size_t k = 1; k < all.size(); ++k)
+    if (load(all[k], text)) names.push_back(all[k]);
+  if (names.size() == 1) return page(names[0], text, cells);
+  constexpr int kHintRow = kPageBottom + 1;
+  gettext(kPageLeft, kPageTop, kPageRight, kHintRow, cells.data());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    window(kPageLeft, kPageTop, kPageRight, kHintRow);
+    textbackground(kLightGrey);
+    clrscr();
+    if (k + 1 < names.size()) {
+      char hint[80];
+      std::snprintf(hint, sizeof hint, " Стp. %zu из %zu: дальше - любая клавиша, выход - Esc"_cp, k + 1,
+                    names.size());
+      gotoxy(1, kHintRow - kPageTop + 1);
+      plain_puts(hint);
+    }
+    window(kPageLeft, kPageTop, 80, 25);
+    load(names[k], text);
+    show(text);
+    const int key = getch();
+    if (key == 0) getch();
+    else if (key == 27) break;
+  }
+  puttext(kPageLeft, kPageTop, kPageRight, kHintRow, cells.data());
   _setcursortype(_SOLIDCURSOR);
 }
 
@@ -150,11 +187,18 @@ char buferb[4096];  // screen cells under a page
 
 constexpr int kLeft = 47, kTop = 6, kRight = 75;
 constexpr int kFirstRow = 9;
-constexpr int kHelpLastRow = 13;
+constexpr int kHelpLastRow = 15;
 constexpr int kCommandLastRow = 15;
 
-constexpr std::array<const char*, 5> kGroupPages = {"MOV.TXT", "MAT.TXT", "LOG.TXT", "PER.TXT",
-                                                    "DOP.TXT"};
+// The help menu's entries: the instruction groups, some with a second page,
+// and the key pages of the editor and of the simulator.
+constexpr std::array<std::array<const char*, 2>, 7> kHelpPages = {{{"MOV.TXT", nullptr},
+                                                                   {"MAT.TXT", nullptr},
+                                                                   {"LOG.TXT", nullptr},
+                                                                   {"PER.TXT", "PER2.TXT"},
+                                                                   {"DOP.TXT", "DOP2.TXT"},
+                                                                   {"CPRAV.TXT", nullptr},
+                                                                   {"CPRAVW.TXT", nullptr}}};
 
 int help_menu() {
   gettext(kLeft, kTop, kRight, 16, bufer);
@@ -162,7 +206,7 @@ int help_menu() {
   for (;;) {
     helpfile::open_menu(kRight, 15, "MENU.TXT", "не могу откpыть файл "_cp, bufera);
     helpfile::marker(y, true);
-    const int key = helpfile::choose(y, kHelpLastRow, scan::F5);
+    const int key = helpfile::choose(y, kHelpLastRow, scan::F7);
     if (key == helpfile::kEsc) {
       puttext(kLeft, kTop, kRight, 15, bufer);
       _setcursortype(_SOLIDCURSOR);
@@ -171,7 +215,8 @@ int help_menu() {
     // The menu comes back with the marker on the entry just used, also
     // when it was chosen by its F-key rather than with Enter.
     y = kFirstRow + (key - scan::F1);
-    const char* name = kGroupPages[key - scan::F1];
+    const auto& entry = kHelpPages[key - scan::F1];
+    const char* name = entry[0];
     bool found = helpfile::load(name, bufera);
     puttext(kLeft, kTop, kRight, 15, bufer);
     if (!found) {
@@ -181,7 +226,7 @@ int help_menu() {
       _setcursortype(_SOLIDCURSOR);
       return 0;
     }
-    helpfile::page(name, bufera, buferb);
+    helpfile::pages(std::span(entry.data(), entry[1] ? 2 : 1), bufera, buferb);
   }
 }
 

@@ -68,5 +68,15 @@ void open_menu(int right, int clear_bottom, const char* name, const char* failur
 // the area and sets the solid cursor. A file that cannot be opened leaves
 // the page empty. cells needs 3192 bytes.
 void page(const char* name, std::span<char> text, std::span<char> cells);
+// The same page with a text given, zero-terminated.
+void text_page(std::span<const char> text, std::span<char> cells);
+// Pages shown one after the other: under each but the last, row 24 says how
+// to go on (any key; Esc leaves). cells needs 3344 bytes.
+void pages(std::span<const char* const> names, std::span<char> text, std::span<char> cells);
+
+// The remarks of a demonstration (code page 866, CR LF lines): at most this
+// many lines of this many characters, shown on a page under a heading.
+constexpr int kRemarkLines = 17;
+constexpr std::size_t kRemarkColumns = 76;
 
 }  // namespace helpfile

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DATA.h"
@@ -33,8 +35,11 @@ met3 met2[kBlockLabels];
 
 char buf[32], buf_t[32], buf3[12], bufw3un[62], bufw3d[62];
 
+std::string program_remarks;
+
 void clr_st(number* numb, comment*, met1*) {
   for (int j = 0; j <= maxi; ++j) numb[j] = number{};
+  program_remarks.clear();
 }
 
 int clean(int i, int a) {
@@ -540,6 +545,7 @@ Step block_command(int n);
 Step dispatch(int n, From from);
 Step navigate(int key);
 Step confirm_byte(int key);
+Step no_room_for_a_line();
 
 int low_byte_line = -1;  // the line last captioned as the low byte
 int new_line_label = 0;  // the label entry typed on the new line, until the line is entered
@@ -680,9 +686,239 @@ Step repeat_previous_line() {
   return Step::NextLine;
 }
 
+// ---- Intel-style operands ----
+// "mvi a,05", "lxi h,8000", "jmp start", "in 01", "mov a, b", "rst 1": the
+// data sheet's way of writing an instruction with its operand. The line
+// becomes the table's instruction and its operand lines are filled at once.
+
+struct OperandForm {
+  int row = 0;            // the instruction's table row
+  int value = -1;         // the operand written as a number; -1 none
+  std::string label;      // the operand written as a label name; empty none
+  std::string comment;    // the text after ";", leading blanks dropped
+};
+
+std::string upper_latin(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
+
+std::string_view trim_blanks(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The row whose text, without its trailing blank, is exactly `text`.
+int exact_row(std::string_view text) {
+  for (int r = 1; r <= lmax2b; ++r)
+    if (trim_blanks(mcod[r]) == text) return r;
+  return -1;
+}
+
+// A number of hexadecimal digits with an optional trailing H, at most max.
+int hex_operand(std::string_view t, int max) {
+  if (t.size() > 1 && t.back() == 'H') t.remove_suffix(1);
+  if (t.empty() || t.size() > 5) return -1;
+  int v = 0;
+  for (char c : t) {
+    if (!is_hex_digit(c)) return -1;
+    v = v * 16 + hex_value(c);
+  }
+  return v <= max ? v : -1;
+}
+
+bool label_name(std::string_view t) {
+  if (t.empty() || t.size() > 6 || !(t[0] >= 'A' && t[0] <= 'Z')) return false;
+  return std::all_of(t.begin(), t.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+// The label entry whose text is `name`, Latin letter case not counting (as
+// the assembly pass looks labels up); -1 for none.
+int label_entry(std::string_view name) {
+  for (int e = 1; e <= ed.mn && e < kLabels; ++e)
+    if (upper_latin(std::string_view(met[e].vmetka, strnlen(met[e].vmetka, 6))) == name) return e;
+  return -1;
+}
+
+constexpr std::string_view kRegisterWords[] = {"MOV", "MVI", "ADD", "ADC", "SUB", "SBB", "ANA",
+                                               "XRA", "ORA", "CMP", "INR", "DCR"};
+constexpr std::string_view kPairWords[] = {"LXI", "LDAX", "STAX", "PUSH", "POP", "INX", "DCX", "DAD"};
+
+// The field's text read as an instruction with data-sheet operands, when it
+// is one and means something else than the mnemonic lookup makes of it.
+std::optional<OperandForm> operand_form(std::string_view field) {
+  OperandForm form;
+  const std::size_t semicolon = field.find(';');
+  if (semicolon != std::string_view::npos) {
+    form.comment = std::string(trim_blanks(field.substr(semicolon + 1)));
+    field = field.substr(0, semicolon);
+  }
+  // The mnemonic from the field's first cell, then one blank before the
+  // operands: "JMP  back" is a jump with a remark, as it always was.
+  const std::string_view typed = field.substr(0, field.find_last_not_of(' ') + 1);
+  const std::string code = upper_latin(typed);
+  std::size_t w = 0;
+  while (w < code.size() && code[w] >= 'A' && code[w] <= 'Z') ++w;
+  const std::string word = code.substr(0, w);
+  if (word.empty() || (w + 1 < code.size() && code[w] == ' ' && code[w + 1] == ' ')) return std::nullopt;
+  const std::string_view rest = trim_blanks(std::string_view(code).substr(w));
+  std::vector<std::string> operands;
+  if (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    operands.emplace_back(trim_blanks(rest.substr(0, comma)));
+    if (comma != std::string_view::npos) operands.emplace_back(trim_blanks(rest.substr(comma + 1)));
+  }
+  for (const std::string& o : operands)
+    if (o.empty() || o.find_first_of(" ,") != std::string::npos) return std::nullopt;
+
+  const auto in = [&](const auto& words) { return std::find(std::begin(words), std::end(words), word) != std::end(words); };
+  std::string name = word;
+  std::size_t named = 0;  // operands that are part of the table's text
+  if (in(kRegisterWords) && !operands.empty()) {
+    name += " " + operands[0];
+    named = 1;
+    if (word == "MOV" && operands.size() == 2) name += "," + operands[1], named = 2;
+  } else if (in(kPairWords) && !operands.empty()) {
+    const std::string& p = operands[0];
+    name += " " + (p == "B" ? std::string("BC") : p == "D" ? std::string("DE") : p == "H" ? std::string("HL") : p);
+    named = 1;
+  } else if (word == "RST" && operands.size() == 1) {
+    name += operands[0];
+    named = 1;
+  }
+  form.row = exact_row(name);
+  if (form.row < 0) return std::nullopt;
+  const int length = row_length(form.row);
+  if (operands.size() > named + (length > 1 ? 1 : 0)) return std::nullopt;
+  if (operands.size() == named) {
+    // Nothing but the instruction's own name: only where the lookup would
+    // not find it ("push b", "lxi h", "rst 1").
+    char cells[10] = {};
+    std::memcpy(cells, field.data(), std::min<std::size_t>(field.size(), 9));
+    std::fill(cells + std::min<std::size_t>(field.size(), 9), cells + 9, ' ');
+    if (lookup_mnemonic(cells) == form.row) return std::nullopt;
+    return form;
+  }
+  const std::string& operand = operands.back();
+  form.value = hex_operand(operand, length == 2 ? 0xFF : 0xFFFF);
+  if (length == 3 && label_name(operand) && (form.value < 0 || label_entry(operand) >= 0)) {
+    form.value = -1;
+    form.label = typed.substr(typed.size() - operand.size());  // as typed, ending the text
+  }
+  if (form.value < 0 && form.label.empty()) return std::nullopt;
+  return form;
+}
+
+// Text straight into the mnemonic field: the instruction and its comment,
+// for the comment rule to read back.
+void show_in_field(int row, const std::string& comment) {
+  paint_field(bufw3un);
+  const char* mn = mcod[row];
+  const int m = static_cast<int>(std::strlen(mn));
+  put_text(kFieldLeft, ed.y, mn, m, -1);
+  if (!comment.empty()) {
+    const std::string c = " " + comment.substr(0, 23);
+    put_text(kFieldLeft + m, ed.y, c.c_str(), static_cast<int>(c.size()), -1);
+  }
+}
+
+// The comment record of a line, made when it has none; -1 when none is left.
+int comment_record(number& line) {
+  if (line.ncomment > 0 && line.ncomment < kComments) return line.ncomment;
+  if (ed.cn + 1 >= kComments) return -1;
+  line.ncomment = static_cast<int16_t>(++ed.cn);
+  return line.ncomment;
+}
+
+Step enter_operand_form(const OperandForm& form) {
+  const int length = row_length(form.row);
+  set_line_code(ed.i, form.row, cod[form.row]);
+  print_code_byte();
+  clear_message_area();
+  show_in_field(form.row, form.comment);
+  store_comment(true);
+  paint_field_normal();
+  int address = form.value;
+  if (!form.label.empty()) {
+    const int e = label_entry(upper_latin(form.label));
+    if (e >= 0) address = met[e].nmet;
+    else if (form.row < lminp) {
+      // The assembly pass fills only jumps and calls: the user types the bytes.
+      char message[40];
+      std::snprintf(message, sizeof message, " Метки %s нет - введите байты"_cp, form.label.c_str());
+      message_box(message);
+      address = -1;
+    }
+  }
+  if (length == 1) return Step::NextLine;
+  // A label not there yet waits for the assembly pass, which fills jumps and calls.
+  const bool fill = address >= 0 || (!form.label.empty() && form.row >= lminp);
+  if (!fill || ed.i + length - 1 > maxi) {
+    // No operand to fill: its lines are due, as after the table's mnemonic.
+    ed.l = form.row;
+    ed.nb = length, ed.nbn = length - 1;
+    return Step::NextLine;
+  }
+  const int bytes[2] = {address < 0 ? 0xFF : address & 0xFF, address < 0 ? 0xFF : (address >> 8) & 0xFF};
+  const bool appends = ed.i + length - 1 > ed.imax;
+  for (int k = 1; k < length; ++k) {
+    number& line = numb[ed.i + k];
+    if (ed.i + k > ed.imax) {
+      line = number{};
+      line.number = static_cast<uint16_t>(numb[ed.i + k - 1].number + 1);
+    }
+    const int caption = length == 2 ? (form.row == kRowIn || form.row == kRowOut ? kRowPort : kRowData)
+                                    : k == 1 ? kRowLow : kRowHigh;
+    set_line_code(ed.i + k, caption, bytes[k - 1]);
+    if (caption == kRowLow && !form.label.empty()) {
+      const int c = comment_record(line);
+      if (c < 0) {
+        message_box(kNoRoomComment);
+      } else {
+        std::memset(text[c].comm, 0, sizeof text[c].comm);
+        std::memcpy(text[c].comm, form.label.data(), form.label.size());
+      }
+    }
+  }
+  forget_operands();
+  if (!appends) {
+    for (int k = 1; k < length && ed.y + k <= kListBottom; ++k)
+      print_poke(numb, text, met, ed.i + k, ed.y + k, dir, a_ozy);
+    return Step::Mnemonic;
+  }
+  // Appended at the end: the cursor goes on to the new line after them.
+  clear_line_message();
+  ed.imax = ed.i + length - 1;
+  new_line_label = 0;
+  if (ed.imax + 1 > maxi) {
+    ed.i = ed.imax;
+    ed.y = std::min(ed.y + length - 1, kListBottom);
+    show_listing();
+    return no_room_for_a_line();
+  }
+  ed.i = ed.imax + 1;
+  ed.y = std::min(ed.y + length, kListBottom);
+  show_listing();
+  return Step::NewLine;
+}
+
+// The mnemonic field's 31 cells as typed.
+std::string field_cells() {
+  std::string s;
+  for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+    const int c = read_cell(x, ed.y).ch;
+    s += c == 0 ? ' ' : static_cast<char>(c);
+  }
+  return s;
+}
+
 Step confirm_mnemonic() {
   read_text(9, kFieldLeft, ed.y);
   if (!keeps_caption()) {
+    if (const auto form = operand_form(field_cells())) return enter_operand_form(*form);
     whole_screen();
     textattr(dir);
     gotoxy(kByteLeft, ed.y);

@@ -1072,7 +1072,7 @@ TEST(Editor, ALabelOnTheNewLineIsNotSaved) {
 TEST(Editor, DemonstrationProgramStartsTheSimulator) {
   TempDir dir;  // the demonstration programs lie beside the program
   Scenario s;
-  s.f(3).enter();
+  s.f(3).enter().key(' ');  // the remarks page
   s.run();
   EXPECT_EQ(ed().k, 22);
   EXPECT_GE(ed().imax, 0);

@@ -47,13 +47,18 @@ e2e_wait_for "HLT"
 e2e_keys F7
 e2e_wait_exit
 
-# F3: the demonstrations beside the program; the first starts in the simulator.
+# F3: the demonstrations beside the program; the one chosen shows its
+# remarks, then starts in the simulator.
 e2e_restart
 e2e_wait_for "F1-пpогpаммиpование"
 e2e_keys F3
 e2e_wait_for "DESJAT"
-e2e_expect_row 3 "PODPR"
-e2e_keys Enter
+e2e_expect_row 2 "CHETN"
+e2e_expect_row 3 "DESJAT"
+e2e_keys Down Enter
+e2e_wait_for "Демонстpационная пpогpамма DESJAT"
+e2e_expect_row 6 "5978 + 2834 = 8812"
+e2e_keys Space   # closes the remarks
 e2e_wait_for "КЛАВИШИ СИМУЛЯТОРА"
 e2e_keys Space   # closes the simulator's introductory page
 e2e_wait_for "Pегистp пpизнаков"

@@ -12,7 +12,7 @@ before=$(e2e_screen)
 e2e_keys F1
 e2e_wait_for "Команды процессора 8080"
 e2e_expect_row 9 "Пересылка данных"
-e2e_expect_row 13 "Стек, порты, прочие"
+e2e_expect_row 13 "Стек, порты, ОЗУ"
 
 # Enter on the first entry opens the data transfer page; any key closes it.
 e2e_keys Enter

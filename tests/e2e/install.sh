@@ -10,6 +10,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"; e2e_cleanup' EXIT
 DESTDIR="$root" cmake --install "$BUILD" --prefix /usr >/dev/null || e2e_fail "cmake --install failed"
 for f in bin/trainer8080 bin/t8080 share/trainer8080/MENU.TXT share/trainer8080/JDDESJAT \
+  share/trainer8080/JDDESJAT.TXT share/trainer8080/PER2.TXT \
   share/man/man1/trainer8080.1.gz share/man/man1/t8080.1.gz; do
   [ -f "$root/usr/$f" ] || e2e_fail "not installed: $f"
 done
@@ -52,13 +53,16 @@ e2e_keys Space F7
 e2e_wait_exit
 [ -f "$E2E_WS/ZJINST" ] || e2e_fail "the saved program is not in the current directory"
 
-# A demonstration: the list holds the installed ones; the first starts.
+# A demonstration: the list holds the installed ones (not their remarks
+# files); the first shows its installed remarks, then starts.
 e2e_launch "$E2E_WS" "$root/usr/bin/trainer8080"
 e2e_wait_for "F1-пpогpаммиpование"
 e2e_keys F3
 e2e_wait_for "ZINST"
-e2e_expect_row 2 "DESJAT"
+e2e_expect_row 2 "CHETN"
 e2e_keys Enter
+e2e_wait_for "Демонстpационная пpогpамма CHETN"
+e2e_keys Space
 e2e_wait_for "КЛАВИШИ СИМУЛЯТОРА"
 e2e_keys Space
 e2e_wait_for "Pегистp пpизнаков"

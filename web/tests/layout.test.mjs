@@ -263,7 +263,7 @@ test('the key bar can be switched on and off by hand, and the choice is kept', {
   await page.check('#keybar-on');
   assert.equal(await page.isVisible('#keybar'), true);
   await page.click('#keybar button[data-key="F3"]');
-  await screen.waitFor('DESJAT', { row: 2 });
+  await screen.waitFor('CHETN', { row: 2 });  // the first demonstration
   await page.reload();
   await screen.waitFor(START, { row: 25 });
   assert.equal(await page.isVisible('#keybar'), true);

@@ -199,8 +199,13 @@ test('the end of the program, then the start screen again and F3 lists the demon
   await screen.press('Space');
   await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
   await screen.press('F3');
-  await screen.waitFor('DESJAT', { row: 2 });
-  assert.match(await screen.row(3), /PODPR/);
+  await screen.waitFor('CHETN', { row: 2 });
+  assert.match(await screen.row(3), /DESJAT/);
+  // The one chosen shows its remarks, packed beside it, before the simulator.
+  await screen.press('ArrowDown');
+  await screen.press('Enter');
+  await screen.waitFor('Демонстpационная пpогpамма DESJAT', { row: 3 });
+  assert.match(await screen.row(6), /5978 \+ 2834 = 8812/);
   await screen.press('Escape');
 });
 
