@@ -1,8 +1,8 @@
 // Exercises with automatic checking: the exercise file format, the statement
 // page's rows, the headless case runner and the record of solved exercises.
 //
-// The runner executes the program with the simulator's own instructions on
-// a machine of its own: RAM and the program as read-only memory as in the
+// The runner executes the program with the simulator's executor on a
+// machine and a bus of its own: RAM and the program as read-only memory as in the
 // simulator, IN reading the case's bytes, OUT recorded, every fault (a
 // transfer out of the program, a write outside the RAM, an unknown code, the
 // cycle limit) ending the case with its text instead of a dialog.
@@ -19,8 +19,8 @@
 #include <sstream>
 
 #include "MENU_ME.h"
+#include "CPU8080.h"
 #include "WORK.h"
-#include "WORK1.h"
 #include "cp866.h"
 
 namespace exercise {
@@ -425,10 +425,9 @@ std::vector<std::string> page_rows(const Exercise& ex) {
 // ---- the case runner --------------------------------------------------------------
 namespace {
 
-// Where the runner meets the simulator's instruction execution; the only
-// place that knows its primitives. The machine is the simulator's (Machine),
-// the second group is the simulator's own code, and the first group runs
-// here with the simulator's prisw, flag layout and cycle table.
+// The runner's bus for the simulator's executor (CPU8080.h), the only place
+// that meets it: memory, ports and transfers as the simulator has them, a
+// fault kept instead of a message.
 class CaseRun {
  public:
   CaseRun(const Exercise& ex, const Program& p, const std::vector<int>& line_at)
@@ -437,18 +436,20 @@ class CaseRun {
   // Empty when every demand of the case holds.
   std::string run(const Case& c, int start_line);
 
-  // The machine as the second group sees it.
-  int* ron() { return m_.ron.data(); }
-  int* pris() { return m_.pris.data(); }
-  int& sp() { return m_.SP; }
-  int read(int address) {
+  // The bus of i8080::step.
+  static constexpr bool kHandsBack = false;
+  int bait1() {
+    ++i_;
+    return i_ <= p_.imax ? p_.lines[i_].mcod & 0xFF : 0xFF;
+  }
+  int osyo(int address) {
     const unsigned a = address & 0xFFFF;
     if (const int v = m_.ram(static_cast<uint16_t>(a)); v >= 0) return v;
     if (line_at_[a] >= 0) return p_.lines[line_at_[a]].mcod & 0xFF;
     fault("чтение "_cp + hex(a, 4) + " вне ОЗУ и программы"_cp);
     return 0xFF;
   }
-  void write(int address, int value) {
+  void osyi(int address, int value) {
     const unsigned a = address & 0xFFFF;
     if (a >= m_.minozy && a <= m_.maxozy) {
       m_.ozy[a - m_.minozy] = value & 0xFF;
@@ -456,24 +457,17 @@ class CaseRun {
     }
     fault("запись в "_cp + hex(a, 4) + " за границей ОЗУ"_cp);
   }
-  int fetch() {
-    const int v = i_ + 1 <= p_.imax ? p_.lines[i_ + 1].mcod & 0xFF : 0xFF;
-    skip();
-    return v;
-  }
-  void skip() { ++i_; }
   int return_address(int k) const {
     return i_ + k <= p_.imax ? p_.lines[i_ + k].number : (p_.lines[p_.imax].number + (i_ + k - p_.imax)) & 0xFFFF;
   }
-  int transfer(int address, int cycles) {
-    m_.cycles += static_cast<uint64_t>(cycles);
+  bool transfer(int address) {
     i_ = line_at_[address & 0xFFFF];
-    if (i_ < 0) {
-      fault("переход на "_cp + hex(address & 0xFFFF, 4) + " - вне программы"_cp);
-      return -1;
-    }
-    return 0;
+    if (i_ >= 0) return true;
+    fault("переход на "_cp + hex(address & 0xFFFF, 4) + " - вне программы"_cp);
+    return false;
   }
+  int in(int port);
+  void out(int port, int value) { written_[port].push_back(value & 0xFF); }
 
  private:
   enum class End { Running, Halt, PastEnd, Fault };
@@ -482,10 +476,8 @@ class CaseRun {
   }
   void set_up(const std::vector<Item>& items);
   void step();
-  int port_in(int port);
   void interrupt(uint16_t vector);
   std::string compare(const std::vector<Item>& items) const;
-  int hl() const { return m_.pair(R_H); }
 
   const Exercise& ex_;
   const Program& p_;
@@ -525,7 +517,7 @@ void CaseRun::set_up(const std::vector<Item>& items) {
   }
 }
 
-int CaseRun::port_in(int port) {
+int CaseRun::in(int port) {
   const auto it = in_bytes_.find(port);
   if (it == in_bytes_.end() || it->second.empty()) {
     fault("ввод из порта "_cp + hex(port, 2) + ", а в задании такого порта нет"_cp);
@@ -543,88 +535,25 @@ void CaseRun::interrupt(uint16_t vector) {
   const int here = p_.lines[i_].number;
   const int back = (p_.lines[i_].mcod & 0xFF) == 0x76 ? (here + 1) & 0xFFFF : here;
   m_.SP = (m_.SP - 1) & 0xFFFF;
-  write(m_.SP, back >> 8);
+  osyi(m_.SP, back >> 8);
   m_.SP = (m_.SP - 1) & 0xFFFF;
-  write(m_.SP, back & 0xFF);
+  osyi(m_.SP, back & 0xFF);
   m_.inta = 1;
-  transfer(vector, 17);
+  m_.cycles += 17;
+  transfer(vector);
 }
 
-// One instruction, as the simulator's step executes it.
+// One instruction through the simulator's executor; after it the current
+// line is the next one.
 void CaseRun::step() {
-  constexpr int kAluOp[8] = {0, 0, 1, 1, 3, 4, 5, 2};
-  constexpr int kAluCarry[8] = {0, 1, 0, 1, 0, 0, 0, 0};
   const int com = p_.lines[i_].mcod & 0xFF;
-  int* r = m_.ron.data();
-  int* f = m_.pris.data();
-  int t = kCycles[com];
-  const int d = (com >> 3) & 7;
-  const int s = com & 7;
-  int result = 1;
-  if ((com & 0xC0) == 0x40 && com != 0x76) {                      // MOV d,s
-    const int v = s == R_M ? read(hl()) : r[s];
-    if (d == R_M) write(hl(), v);
-    else r[d] = v;
-  } else if ((com & 0xC7) == 0x06) {                              // MVI d,byte
-    const int v = fetch();
-    if (d == R_M) write(hl(), v);
-    else r[d] = v;
-  } else if ((com & 0xC0) == 0x80 || (com & 0xC7) == 0xC6) {      // ADD ... CMP, ADI ... CPI
-    const int v = (com & 0xC0) == 0x80 ? (s == R_M ? read(hl()) : r[s]) : fetch();
-    const int res = prisw(r[R_A], v, kAluCarry[d], kAluOp[d], f);
-    if (kAluOp[d] != 2) r[R_A] = res;
-  } else if ((com & 0xC7) == 0x04) {                              // INR d
-    const int carry = f[F_C];
-    if (d == R_M) write(hl(), prisw(read(hl()), 1, 0, 0, f));
-    else r[d] = prisw(r[d], 1, 0, 0, f);
-    f[F_C] = carry;
-  } else if (com == 0x32 || com == 0x3A || com == 0x22 || com == 0x2A) {
-    const int low = fetch();
-    const int a = fetch() * 256 + low;
-    switch (com) {
-      case 0x32: write(a, r[R_A]); break;                                  // STA
-      case 0x3A: r[R_A] = read(a); break;                                  // LDA
-      case 0x22: write(a, r[R_L]); write((a + 1) & 0xFFFF, r[R_H]); break; // SHLD
-      default: r[R_L] = read(a); r[R_H] = read((a + 1) & 0xFFFF); break;   // LHLD
-    }
-  } else if ((com & 0xCF) == 0xC5) {                              // PUSH B, D, H, PSW
-    const int high = d & 6;
-    const int hi = high == 6 ? r[R_A] : r[high];
-    const int lo = high == 6 ? f[F_M] * 128 + f[F_Z] * 64 + f[F_AC] * 16 + f[F_P] * 4 + 2 + f[F_C] : r[high + 1];
-    m_.SP = (m_.SP - 1) & 0xFFFF;
-    write(m_.SP, hi);
-    m_.SP = (m_.SP - 1) & 0xFFFF;
-    write(m_.SP, lo);
-  } else if (com == 0xD3) {                                       // OUT port
-    written_[fetch()].push_back(r[R_A] & 0xFF);
-  } else if (com == 0xDB) {                                       // IN port
-    r[R_A] = port_in(fetch());
-  } else if ((com & 0xCF) == 0x09) {                              // DAD B, D, H, SP
-    const int high = d & 6;
-    const int add = high == 6 ? m_.SP : m_.pair(high);
-    const int sum = hl() + add;
-    f[F_C] = (sum >> 16) & 1;
-    r[R_H] = (sum >> 8) & 0xFF;
-    r[R_L] = sum & 0xFF;
-  } else if (com != 0x00) {                                       // NOP does nothing
-    result = second_group::execute(*this, com, t);
-  }
+  const i8080::Event event = i8080::step(m_, *this, com);
   ++m_.steps;
-  if (result == 0 || result == -1) return;  // the transfer has added its cycles
-  if (result == 2) {
-    t = kCycles[com];
-    switch (com) {
-      case 0xE9: transfer(hl(), t); return;  // PCHL
-      case 0xF9: m_.SP = hl(); break;        // SPHL
-      case 0xF3: m_.inta = 1; break;         // DI
-      case 0xFB: m_.inta = 0; break;         // EI
-      default:
-        fault("непонятная команда "_cp + hex(com, 2) + " по адресу "_cp + hex(p_.lines[i_].number, 4));
-        return;
-    }
+  if (event == i8080::Event::Ok) {
+    ++i_;
+  } else if (event == i8080::Event::Unknown) {
+    fault("непонятная команда "_cp + hex(com, 2) + " по адресу "_cp + hex(p_.lines[i_].number, 4));
   }
-  m_.cycles += static_cast<uint64_t>(t);
-  skip();
 }
 
 std::string CaseRun::run(const Case& c, int start_line) {
