@@ -2,10 +2,10 @@
 // page's rows, the headless case runner and the record of solved exercises.
 //
 // The runner executes the program with the simulator's executor on a
-// machine and a bus of its own: RAM and the program as read-only memory as in the
-// simulator, IN reading the case's bytes, OUT recorded, every fault (a
-// transfer out of the program, a write outside the RAM, an unknown code, the
-// cycle limit) ending the case with its text instead of a dialog.
+// machine and a bus of its own: RAM and the program as read-only memory as
+// in the simulator, IN reading the case's bytes, OUT recorded, every fault
+// (a transfer out of the program, a write outside the RAM, an unknown code,
+// the cycle limit) ending the case with its text instead of a dialog.
 #include "EXERCISE.h"
 
 #include <dirent.h>
