@@ -295,13 +295,7 @@ class Parser {
       std::snprintf(what, sizeof what, "%s %zu %s", "условие с примерами занимает"_cp, rows.size(),
                     "строк, на странице 21"_cp);
       fail(what);
-      return;
     }
-    for (const auto& r : rows)
-      if (r.size() > kPageColumns) {
-        fail("пример не помещается в 76 знаков"_cp);
-        return;
-      }
   }
 
   Exercise& ex_;
