@@ -182,11 +182,12 @@ bool check_random(int count) {
 // of the whole run (the screen after the run).
 class Terminal {
  public:
-  Terminal(fs::path exe, fs::path dir) : exe_(std::move(exe)), dir_(std::move(dir)) {}
+  Terminal(fs::path exe, fs::path dir) : exe_(std::move(exe)), dir_(std::move(dir)), socket_(dir_ / "tmux-0") {}
   ~Terminal() { tmux("kill-server"); }
 
   // Seconds from F5 to the final screen, or a negative value on failure;
-  // a session that did not come up is tried once more.
+  // a session that did not come up is tried once more. Each run has a
+  // server of its own, so none meets the one before on its way out.
   double run(const fs::path& workspace, const std::string& name, bool accelerated, uint64_t cycles) {
     const double s = run_once(workspace, name, accelerated, cycles);
     return s >= 0 ? s : run_once(workspace, name, accelerated, cycles);
@@ -197,6 +198,7 @@ class Terminal {
     char t[32];
     const std::string final_time(t, static_cast<std::size_t>(format_time(cycles, t)));
     tmux("kill-server");
+    socket_ = dir_ / ("tmux-" + std::to_string(++runs_));
     const std::string command = "cd '" + workspace.string() + "' && env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 '" +
                                 exe_.string() + "'; sleep 60";
     tmux("new-session -d -s t -x 80 -y 25 \"" + command + "\"");
@@ -226,15 +228,17 @@ class Terminal {
     while (header().find(final_time) == std::string::npos) {
       if (Clock::now() - t0 > std::chrono::seconds(60)) return -1;
     }
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    tmux("kill-server");
+    return seconds;
   }
 
   int tmux(const std::string& args) {
-    return std::system(("tmux -S '" + (dir_ / "tmux").string() + "' " + args + " >/dev/null 2>&1").c_str());
+    return std::system(("tmux -S '" + socket_.string() + "' " + args + " >/dev/null 2>&1").c_str());
   }
   void keys(const std::string& k) { tmux("send-keys -t t " + k); }
   std::string screen() {
-    FILE* p = popen(("tmux -S '" + (dir_ / "tmux").string() + "' capture-pane -t t -p 2>/dev/null").c_str(), "r");
+    FILE* p = popen(("tmux -S '" + socket_.string() + "' capture-pane -t t -p 2>/dev/null").c_str(), "r");
     if (!p) return {};
     std::string s;
     char b[4096];
@@ -259,7 +263,8 @@ class Terminal {
     return true;
   }
 
-  fs::path exe_, dir_;
+  fs::path exe_, dir_, socket_;
+  int runs_ = 0;
 };
 
 }  // namespace
