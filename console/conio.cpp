@@ -17,36 +17,17 @@
 namespace console {
 namespace {
 
-// Before a backend is installed: silent, and a key never comes, so code that
-// waits for one ends instead of blocking.
-class SilentBackend : public Backend {
- public:
-  int read_byte(const Frame&) override { throw ScriptEnd{}; }
-  bool key_waiting(const Frame&) override {
-    if (++polls_ > kPollLimit) {
-      polls_ = 0;
-      throw ScriptEnd{};
-    }
-    return false;
-  }
-  void present(const Frame&) override {}
-  void tone(int) override {}
-  void tone_off() override {}
-  void sleep_ms(int, const Frame&) override {}
-
- private:
-  static constexpr long kPollLimit = 50'000'000;
-  long polls_ = 0;
-};
-
-SilentBackend silent;
-Backend* current = &silent;
+// Before a backend is installed: the headless one with nothing scripted, so
+// code that waits for a key ends instead of blocking.
+HeadlessBackend idle;
+Backend* current = &idle;
 Screen screen;
 
 }  // namespace
 
 void set_backend(Backend* b) {
-  current = b ? b : &silent;
+  if (b == nullptr) idle = HeadlessBackend{};  // its counts start afresh
+  current = b ? b : &idle;
   detail::kbhit_countdown = 1;
 }
 Backend& backend() { return *current; }
@@ -55,14 +36,14 @@ void reset_screen() { screen.reset(); }
 
 namespace detail {
 int kbhit_countdown = 1;
+}
 
-int kbhit_slow() {
+int kbhit_now() {
   const bool waiting = current->key_waiting(screen.frame());
   // A waiting key stays visible on the next call until getch takes it.
-  kbhit_countdown = waiting ? 1 : current->kbhit_interval();
+  detail::kbhit_countdown = waiting ? 1 : current->kbhit_interval();
   return waiting ? 1 : 0;
 }
-}  // namespace detail
 
 }  // namespace console
 

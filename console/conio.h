@@ -57,14 +57,21 @@ Cell read_cell(int x, int y);  // absolute; outside the screen gives {0, 0}
 
 // ---- keyboard, speaker, time -----------------------------------------------
 int getch();                  // waits; an extended key gives 0, then its scan code
-namespace console::detail {
-extern int kbhit_countdown;   // calls left before the backend is asked again
-int kbhit_slow();
+namespace console {
+namespace detail {
+extern int kbhit_countdown;
 }
+// kbhit asks the backend only once in a while; a loop that counts its own
+// instructions reads and sets how many calls are left before it asks.
+inline int kbhit_countdown() { return detail::kbhit_countdown; }
+inline void set_kbhit_countdown(int calls) { detail::kbhit_countdown = calls; }
+// Asks the backend now, whatever the countdown, and sets it anew.
+int kbhit_now();
+}  // namespace console
 // Cheap enough to call after every simulated instruction.
 inline int kbhit() {
   if (--console::detail::kbhit_countdown > 0) return 0;
-  return console::detail::kbhit_slow();
+  return console::kbhit_now();
 }
 void sound(int hz);
 void nosound();

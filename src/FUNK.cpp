@@ -762,7 +762,7 @@ void print_listing(const number* numb, const comment* text, const met1* met, int
       cputs(kPaperOut);
       wait_key();
     }
-    const bool key = console::detail::kbhit_slow() != 0;  // every line, not throttled like kbhit
+    const bool key = console::kbhit_now() != 0;  // every line, unthrottled
     if (!prn.write(listing_line(numb, text, met, j))) {
       cannot_print();
       return;
