@@ -576,7 +576,7 @@ class Run {
   // While a run goes on, the screen is brought up to date a few times between
   // two presents of the terminal, never after every instruction.
   void flush_now_and_then() {
-    if (console::detail::kbhit_countdown > 1 || (++polls_ & 7) != 0) return;
+    if (console::kbhit_countdown() > 1 || (++polls_ & 7) != 0) return;
     if (std::chrono::steady_clock::now() - last_flush_ >= std::chrono::milliseconds(4)) flush();
   }
   void draw_listing_from_current();
