@@ -674,8 +674,8 @@ int ask_whole() {
       const int c = read_code();
       if (c == K_ESC) return -1;
       if (c == K_ENTER) return whole ? 1 : 0;
-      if (c == 75 || c == 77) {
-        whole = c == 75;
+      if (c == console::scan::Left || c == console::scan::Right) {
+        whole = c == console::scan::Left;
         break;
       }
     }

@@ -19,7 +19,7 @@
 #include "backend.h"
 #include "conio.h"
 #include "cp866.h"
-#include "MENU_ME.h"
+#include "keys.h"
 
 // ---- the file layout ----------------------------------------------------------
 
@@ -243,8 +243,6 @@ constexpr int kColumnStep = 27;     // p of the first column is 15, then 42, 69
 constexpr int kHighlightWidth = 15;
 constexpr int kNameWidth = 12;      // a name ends at column p - 3
 
-constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
-constexpr int kScanPgUp = 73, kScanPgDn = 81, kScanAltH = 35;
 
 const char* const kHeader = "  метка  адpес   код     мнемокод/комментаpий     F8 выполнить"_cp;
 const char* const kKeyLine = "F1 команды F2 вставить F3 удалить F4 ассемблеp F5 печать F6 меню F7 выход"_cp;
@@ -422,9 +420,9 @@ bool ask_overwrite() {
     show_answer(yes);
     int scan;
     const int c = read_key(scan);
-    if (c == 0 && scan == kScanLeft) yes = true;
-    if (c == 0 && scan == kScanRight) yes = false;
-    if (c == 13) return yes;
+    if (c == 0 && scan == console::scan::Left) yes = true;
+    if (c == 0 && scan == console::scan::Right) yes = false;
+    if (c == K_ENTER) return yes;
   }
 }
 
@@ -436,7 +434,7 @@ bool save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int m
     open_box();
     write_at(1, 1, "Введите имя файла    "_cp);
     std::memset(buf_t, 0, 32);
-    if (vvod1(kNameLength, buf_t) == 27) return false;
+    if (vvod1(kNameLength, buf_t) == K_ESC) return false;
     const std::string typed = trimmed(std::string_view(buf_t, strnlen(buf_t, kNameLength)));
     if (has_control_character(typed)) {
       box_message(2, "Недопустимый символ в имени"_cp);
@@ -551,19 +549,19 @@ int choose(const std::vector<Entry>& entries) {
     int scan;
     const int c = read_key(scan);
     int next = index;
-    if (c == 13) return index;
-    if (c == 27) return -1;
+    if (c == K_ENTER) return index;
+    if (c == K_ESC) return -1;
     if (c != 0) {
       soun_d(50);
       continue;
     }
     switch (scan) {
-      case kScanDown: next = index + 1; break;
-      case kScanUp: next = index - 1; break;
-      case kScanRight: next = index + kRowsPerColumn; break;
-      case kScanLeft: next = index - kRowsPerColumn; break;
-      case kScanPgDn: next = index / kPerPage < (count - 1) / kPerPage ? std::min(index + kPerPage, count - 1) : -1; break;
-      case kScanPgUp: next = index >= kPerPage ? index - kPerPage : -1; break;
+      case console::scan::Down: next = index + 1; break;
+      case console::scan::Up: next = index - 1; break;
+      case console::scan::Right: next = index + kRowsPerColumn; break;
+      case console::scan::Left: next = index - kRowsPerColumn; break;
+      case console::scan::PgDn: next = index / kPerPage < (count - 1) / kPerPage ? std::min(index + kPerPage, count - 1) : -1; break;
+      case console::scan::PgUp: next = index >= kPerPage ? index - kPerPage : -1; break;
       default: continue;
     }
     if (next < 0 || next >= count) {
@@ -582,7 +580,7 @@ bool open_failed(const std::string& message) {
   write_at(1, 1, message);
   write_at(1, 2, "Повтоpите ввод или нажмите Esc"_cp);
   int scan;
-  return read_key(scan) == 27;
+  return read_key(scan) == K_ESC;
 }
 
 // Nothing to list: a word in the box until a key, the screen as it was.
@@ -684,15 +682,15 @@ int vvod1(int a, char* string) {
   for (;;) {
     int scan;
     int c = read_key(scan);
-    if (c == 27) return 27;
+    if (c == K_ESC) return K_ESC;
     if (c == 0) {
-      if (scan == kScanAltH) {
+      if (scan == console::scan::AltH) {
         c = 'p';
-      } else if (scan == kScanRight) {
-        if (++i >= a) return 301;
+      } else if (scan == console::scan::Right) {
+        if (++i >= a) return K_RIGHT;
         gotoxy(wherex() + 1, wherey());
         continue;
-      } else if (scan == kScanLeft) {
+      } else if (scan == console::scan::Left) {
         if (i == 0) {
           soun_d(50);
         } else {
@@ -704,7 +702,7 @@ int vvod1(int a, char* string) {
         continue;
       }
     }
-    if (c == 8) {
+    if (c == console::key::Backspace) {
       soun_d(50);
       if (i > 0) {
         --i;
@@ -715,7 +713,7 @@ int vvod1(int a, char* string) {
       }
       continue;
     }
-    if (c == 13) return i == 0 ? 305 : 0;
+    if (c == K_ENTER) return i == 0 ? K_EMPTY_ENTER : K_DONE;
     string[i] = static_cast<char>(c);
     // The byte goes straight into the cell: a control code shows as its glyph.
     const auto& f = console::frame();

@@ -81,8 +81,8 @@ void wait_key() {
 int read_key(int y) {
   int c = getch();
   if (c == 0) return getch();
-  if (c == 13) return y + 50;
-  if (c == 27) return kEsc;
+  if (c == console::key::Enter) return y + 50;
+  if (c == console::key::Esc) return kEsc;
   return kOther;
 }
 
@@ -168,7 +168,7 @@ void pages(std::span<const char* const> all, std::span<char> text, std::span<cha
     show(text);
     const int key = getch();
     if (key == 0) getch();
-    else if (key == 27) break;
+    else if (key == console::key::Esc) break;
   }
   puttext(kPageLeft, kPageTop, kPageRight, kHintRow, cells.data());
   _setcursortype(_SOLIDCURSOR);

@@ -55,7 +55,6 @@ int clean(int i, int a) {
 namespace {
 
 constexpr int kBlank = 0x20;
-constexpr int kAltH = 35;
 constexpr int kLabelLength = 6;  // a text field of this length holds a label
 
 bool is_hex_digit(int c) {
@@ -111,20 +110,20 @@ int vvod(int k, int a, char* buf) {
     if (c == 0) {
       int s = getch();
       int s7 = s & 0x7F;
-      if (s == kAltH) {
+      if (s == console::scan::AltH) {
         if (hex) continue;  // a hexadecimal field takes digits only
         c = 'p';
       } else {
-        if (s7 == 81) return K_PGDN;
-        if (s7 == 73) return K_PGUP;
-        if (s7 >= 59 && s7 <= 70) return s7 + 251;
-        if (s7 == 77) {
+        if (s7 == console::scan::PgDn) return K_PGDN;
+        if (s7 == console::scan::PgUp) return K_PGUP;
+        if (command_of_scan(s7) != 0) return command_of_scan(s7);
+        if (s7 == console::scan::Right) {
           ++p;
           if (p >= a) return K_RIGHT;
           cursor_right();
           continue;
         }
-        if (s7 == 75) {
+        if (s7 == console::scan::Left) {
           if (p >= k) {
             cursor_left();
             --p;
@@ -137,8 +136,8 @@ int vvod(int k, int a, char* buf) {
           }
           return K_LEFT;
         }
-        if (s7 == 72) return K_UP;
-        if (s7 == 80) return K_DOWN;
+        if (s7 == console::scan::Up) return K_UP;
+        if (s7 == console::scan::Down) return K_DOWN;
         return s7;
       }
     } else if (hex) {
@@ -148,17 +147,17 @@ int vvod(int k, int a, char* buf) {
         ++p;
       } else if (c == K_ENTER) {
         return K_ENTER;
-      } else if (c == 8) {
+      } else if (c == console::key::Backspace) {
         blank_at_cursor();
       }
       continue;
     }
     // Text field (also Alt+H as "p").
-    if (a == kLabelLength && c != 8 && c != K_ENTER && (c < 32 || c >= 127)) {
+    if (a == kLabelLength && c != console::key::Backspace && c != K_ENTER && (c < 32 || c >= 127)) {
       soun_d(50);  // labels are stored as 7-bit text
       continue;
     }
-    if (c == 8) {
+    if (c == console::key::Backspace) {
       if (p > 0) --p;
       soun_d(50);
       cursor_left();
@@ -337,7 +336,7 @@ void draw_frame(const char* key_line) {
 constexpr int kStartQuit = 0;
 
 // The start screen: saves the two field images and waits for F1, F2 or F3
-// (or the plain keys with the same codes). Returns the code, 59..61, or
+// (or the plain keys with the same codes). Returns the scan code, F1..F3, or
 // kStartQuit for F7.
 int start_screen() {
   textattr(127);
@@ -353,7 +352,7 @@ int start_screen() {
     if (extended) c = getch();
     if (extended && c == console::scan::F7) return kStartQuit;
     soun_d(50);
-    if (c >= 59 && c <= 61) return c;
+    if (c >= console::scan::F1 && c <= console::scan::F3) return c;
   }
 }
 
@@ -1602,8 +1601,8 @@ int trainer_main() {
   mark_saved();
   editing = true;
   Step s = Step::NewLine;
-  if (choice != 59) {
-    ed.k = choice == 60 ? 11 : 22;
+  if (choice != console::scan::F1) {
+    ed.k = choice == console::scan::F2 ? 11 : 22;
     s = open_program(true);
   }
   while (s != Step::End) s = step(s);

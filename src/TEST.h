@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "keys.h"
+
 // ---- program store ---------------------------------------------------------
 struct number {        // one line of the listing = one byte of the program
   int16_t metka;       // index of the line's label entry in met; 0 = none
@@ -57,13 +59,21 @@ extern char bufw3d[62];    // image of an empty normal mnemonic field
 
 // ---- key and command codes (returned by vvod) ------------------------------
 enum : int {
-  K_DONE = 0, K_ENTER = 13, K_ESC = 27,
+  K_DONE = 0, K_ENTER = console::key::Enter, K_ESC = console::key::Esc,
   K_RIGHT = 301, K_LEFT = 302, K_UP = 303, K_DOWN = 304, K_EMPTY_ENTER = 305,
   K_PGDN = 306, K_PGUP = 307,
   K_F1 = 310, K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_F9, K_F10,
   C_SAVE = 320, C_OPEN = 321, C_SEARCH = 322, C_MENU4 = 323, C_MENU5 = 324, C_MENU7 = 325,
-  K_ALT_W = 17, K_ALT_R = 19, K_ALT_P = 25, K_ALT_K = 37, K_ALT_C = 46, K_ALT_N = 49,
+  // The block keys: vvod gives an Alt key as its scan code.
+  K_ALT_W = console::scan::AltW, K_ALT_R = console::scan::AltR, K_ALT_P = console::scan::AltP,
+  K_ALT_K = console::scan::AltK, K_ALT_C = console::scan::AltC, K_ALT_N = console::scan::AltN,
 };
+// The command code of an extended key: F1..F10 give K_F1..K_F10, the two
+// scan codes after F10 C_SAVE and C_OPEN; 0 for any other.
+constexpr int kLastCommandScan = console::scan::F1 + (C_OPEN - K_F1);
+constexpr int command_of_scan(int scan_code) {
+  return scan_code >= console::scan::F1 && scan_code <= kLastCommandScan ? scan_code - console::scan::F1 + K_F1 : 0;
+}
 
 // ---- store operations -------------------------------------------------------
 void clr_st(number* numb, comment* text, met1* met);
