@@ -98,12 +98,12 @@ class SavedArea {
 // read_key gives it); -1 none.
 int g_kept_key = -1;
 
-// Reads one key, the kept one first; an extended key is read whole, as 256 +
-// its scan code.
+// Reads one key, the kept one first; an extended key is read whole, as
+// console::key::extended of its scan code.
 int read_key() {
   if (g_kept_key >= 0) return std::exchange(g_kept_key, -1);
   const int c = getch();
-  if (c == 0) return 256 + getch();
+  if (c == 0) return console::key::extended(getch());
   return c;
 }
 bool key_waiting() { return g_kept_key >= 0 || kbhit(); }
@@ -374,7 +374,7 @@ int inportvv(int* in_port, int j) {
     gotoxy(58 + 3 * (7 - b), 13);
     const int key = read_key();
     soun_d(40);
-    if (key == 13) break;
+    if (key == console::key::Enter) break;
     if (key == '0' || key == '1') {
       const int bit = key - '0';
       put_cell(58 + 3 * (7 - b), 13, key, kGrey);
@@ -384,8 +384,8 @@ int inportvv(int* in_port, int j) {
       continue;
     }
     m = 3;
-    if (key == 256 + 77 && b > 0) --b;
-    if (key == 256 + 75 && b < 7) ++b;
+    if (key == console::key::extended(console::scan::Right) && b > 0) --b;
+    if (key == console::key::extended(console::scan::Left) && b < 7) ++b;
   }
   _setcursortype(_NOCURSOR);
   fill(1, 80, 25, kBlack);
@@ -1219,8 +1219,8 @@ void Run::menu_action(int answer) {
 
 Run::Next Run::key_during_run() {
   const int key = read_key();
-  if (key == 256 + console::scan::F3 && avt_ == 1 && m_.inta == 0) return interrupt();
-  if (key >= 256) return Next::Top;  // extended keys do not stop the run
+  if (key == console::key::extended(console::scan::F3) && avt_ == 1 && m_.inta == 0) return interrupt();
+  if (key >= console::key::kExtended) return Next::Top;  // extended keys do not stop the run
   if (yck_ == 1) draw_listing_from_current();
   avt_ = 0;
   return Next::Top;
@@ -1517,10 +1517,11 @@ int Run::loop() {
     par_[2] = imax_;
     par_[3] = y_;
     const int key = read_key();
-    int code = 27;
-    if (key >= 256 + 59 && key <= 256 + 68) code = key - 256 + 251;
-    else if (key == 256 + 81) code = K_PGDN;
-    else if (key == 256 + 73) code = K_PGUP;
+    int code = K_ESC;
+    const int scan = key - console::key::kExtended;
+    if (scan >= console::scan::F1 && scan <= console::scan::F10) code = command_of_scan(scan);
+    else if (scan == console::scan::PgDn) code = K_PGDN;
+    else if (scan == console::scan::PgUp) code = K_PGUP;
     switch (code) {
       case K_F6: {
         const int answer = menuw(315);
