@@ -122,8 +122,18 @@ int puttext(int left, int top, int right, int bottom, const void* source) {
 void poke(int segment, int offset, uint16_t value) { screen.poke_word(offset, value); }
 Cell read_cell(int x, int y) { return screen.cell(x, y); }
 
+console::SavedRect::SavedRect(int left, int top, int right, int bottom)
+    : left_(left), top_(top), right_(right), bottom_(bottom),
+      cells_(static_cast<std::size_t>(2 * std::max(right - left + 1, 0) * std::max(bottom - top + 1, 0))) {
+  gettext(left_, top_, right_, bottom_, cells_.data());
+}
+void console::SavedRect::restore() const { puttext(left_, top_, right_, bottom_, cells_.data()); }
+
 // ---- keyboard, speaker, time ------------------------------------------------------
 int getch() { return console::backend().read_byte(screen.frame()); }
+void console::wait_key() {
+  if (getch() == 0) getch();
+}
 void sound(int hz) { console::backend().tone(hz); }
 void nosound() { console::backend().tone_off(); }
 void delay(int ms) { console::backend().sleep_ms(ms, screen.frame()); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // ---- window, cursor, attribute --------------------------------------------
 void window(int left, int top, int right, int bottom);  // also homes the cursor
@@ -54,9 +55,26 @@ struct Cell {
   uint8_t attr;
 };
 Cell read_cell(int x, int y);  // absolute; outside the screen gives {0, 0}
+namespace console {
+// A screen rectangle saved when made and put back by restore(): explicitly,
+// not on destruction, so a test whose key script ends inside a dialog still
+// sees the dialog.
+class SavedRect {
+ public:
+  SavedRect(int left, int top, int right, int bottom);
+  void restore() const;
+
+ private:
+  int left_, top_, right_, bottom_;
+  std::vector<char> cells_;
+};
+}  // namespace console
 
 // ---- keyboard, speaker, time -----------------------------------------------
 int getch();                  // waits; an extended key gives 0, then its scan code
+namespace console {
+void wait_key();              // waits for a key and takes it whole
+}
 namespace console {
 namespace detail {
 extern int kbhit_countdown;

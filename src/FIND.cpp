@@ -35,16 +35,8 @@ struct Field {
 enum FieldId { kAddress, kLabel, kExit };
 constexpr std::array<Field, 3> kFields = {{{60, 64, 64, 4}, {68, 74, 74, 6}, {78, 79, 80, 2}}};
 
-// Restored by an explicit call on every return path, not by a destructor: a
-// test whose key script runs out mid-dialog still sees the dialog.
-class SavedArea {
- public:
-  SavedArea() { gettext(kAreaLeft, kAreaTop, kAreaRight, kAreaBottom, cells_.data()); }
-  void restore() const { puttext(kAreaLeft, kAreaTop, kAreaRight, kAreaBottom, cells_.data()); }
-
- private:
-  std::array<char, (kAreaRight - kAreaLeft + 1) * (kAreaBottom - kAreaTop + 1) * 2> cells_{};
-};
+// Restored by an explicit call on every return path.
+console::SavedRect save_area() { return console::SavedRect(kAreaLeft, kAreaTop, kAreaRight, kAreaBottom); }
 
 // ---- locating a line -------------------------------------------------------------
 
@@ -90,10 +82,6 @@ void address_message(int row, const char* format, unsigned address) {
   textattr(undir);
   clrscr();
   cprintf(format, address);
-}
-
-void wait_key() {
-  if (getch() == 0) getch();  // an extended key is two bytes
 }
 
 void draw_box() {
@@ -155,7 +143,7 @@ int find_label(const met1* met, int mn, const char* typed) {
 
 int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn, int* par, int y,
                 char* label_out) {
-  const SavedArea area;
+  const console::SavedRect area = save_area();
   draw_box();
   paint_inactive(kLabel);
   paint_inactive(kExit);
@@ -220,7 +208,7 @@ int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn,
         break;
       case Where::kBeyondLast:
         address_message(kMessageRow, "Последний адpес %04x"_cp, numb[std::min(imax, kLines - 1)].number);
-        wait_key();
+        console::wait_key();
         textcolor(kYellow);
         field = kAddress;
         break;
@@ -255,7 +243,7 @@ int find_direct(number* numb, comment* text, met1* met, int imax, int* par, int 
         par[4] = y;
         return at.line;
       default: {
-        const SavedArea area;
+        const console::SavedRect area = save_area();
         show_listing_from(numb, text, met, at.line, imax);
         area.restore();
         par[3] = at.line;
@@ -265,10 +253,10 @@ int find_direct(number* numb, comment* text, met1* met, int imax, int* par, int 
     }
   }
   if (at.where == Where::kEmpty) return -1;
-  const SavedArea area;
+  const console::SavedRect area = save_area();
   if (at.where == Where::kBeyondLast) {
     address_message(kDirectMessageRow, "Последний адpес %04x"_cp, numb[std::min(imax, kLines - 1)].number);
-    wait_key();
+    console::wait_key();
   } else {
     address_message(kMessageRow, "Пеpвый  адpес   %04x"_cp, numb[0].number);
   }

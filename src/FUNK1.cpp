@@ -266,11 +266,9 @@ int read_key(int& scan) {
 // with the attribute and cursor it had.
 class SavedBox {
  public:
-  SavedBox() : x_(console::frame().cursor_x), y_(console::frame().cursor_y), attr_(gettextattr()) {
-    gettext(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, cells_);
-  }
+  SavedBox() : x_(console::frame().cursor_x), y_(console::frame().cursor_y), attr_(gettextattr()) {}
   void restore() const {
-    puttext(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, cells_);
+    cells_.restore();
     window(1, 2, 80, 24);
     textattr(attr_);
     gotoxy(x_, y_ - 1);
@@ -278,7 +276,7 @@ class SavedBox {
 
  private:
   int x_, y_, attr_;
-  char cells_[2 * (kBoxRight - kBoxLeft + 1) * (kBoxBottom - kBoxTop + 1)];
+  console::SavedRect cells_{kBoxLeft, kBoxTop, kBoxRight, kBoxBottom};
 };
 
 void open_box() {
@@ -493,11 +491,7 @@ int entry_row(int index) { return 2 + index % kRowsPerColumn; }
 
 // Text straight into the list's cells: the last cell of row 25 takes a
 // character without scrolling the screen.
-void put_cells(int x, int y, std::string_view s) {
-  for (std::size_t k = 0; k < s.size() && x + static_cast<int>(k) <= 80; ++k)
-    poke(a_ozy, 2 * (80 * (y - 1) + (x - 1 + static_cast<int>(k))),
-         static_cast<uint16_t>(kListAttr << 8 | static_cast<unsigned char>(s[k])));
-}
+void put_cells(int x, int y, std::string_view s) { put_text(x, y, s, kListAttr); }
 
 void draw_page(const std::vector<Entry>& entries, int page) {
   window(1, 1, 80, 25);

@@ -28,11 +28,8 @@ void block_message(const std::string& text) {
   const int right = left + len - 1;
   char saved[2 * console::kCols];
   gettext(left, row, right, row, saved);
-  const int attr = gettextattr();
-  for (int j = 0; j < len; ++j)
-    poke(a_ozy, 2 * (console::kCols * (row - 1) + left - 1 + j),
-         static_cast<uint16_t>(attr << 8 | static_cast<unsigned char>(text[j])));
-  if (getch() == 0) getch();
+  put_text(left, row, std::string_view(text).substr(0, static_cast<std::size_t>(len)), gettextattr());
+  console::wait_key();
   puttext(left, row, right, row, saved);
 }
 

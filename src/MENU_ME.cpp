@@ -28,7 +28,6 @@ constexpr int kMenuTop = 6;
 constexpr int kMarkerLeft = 51;
 constexpr int kMarkerRight = 53;
 constexpr int kPageLeft = 3, kPageTop = 3, kPageRight = 78, kPageBottom = 23;
-constexpr int kLightGrey = 7;
 constexpr int kBlack = 0;
 
 std::optional<std::string> g_data_dir;  // unset: not looked for yet
@@ -72,10 +71,6 @@ void show(std::span<const char> text) {
     if (c == '\0') break;
     putch(static_cast<unsigned char>(c));
   }
-}
-
-void wait_key() {
-  if (getch() == 0) getch();
 }
 
 int read_key(int y) {
@@ -133,7 +128,7 @@ void text_page(std::span<const char> text, std::span<char> cells) {
   clrscr();
   window(kPageLeft, kPageTop, 80, 25);
   show(text);
-  wait_key();
+  console::wait_key();
   puttext(kPageLeft, kPageTop, kPageRight, kPageBottom, cells.data());
   _setcursortype(_SOLIDCURSOR);
 }
@@ -222,7 +217,7 @@ int help_menu() {
     if (!found) {
       window(kLeft, 16, 80, 16);
       plain_puts("Не могу откpыть файл !!!"_cp);
-      helpfile::wait_key();
+      console::wait_key();
       _setcursortype(_SOLIDCURSOR);
       return 0;
     }

@@ -34,9 +34,6 @@ bool load(const char* name, std::span<char> text);
 // with attribute-aware output: bytes are data, never a format.
 void show(std::span<const char> text);
 
-// Waits for one key; an extended key is taken whole (0 and its scan code).
-void wait_key();
-
 // Keys of a menu whose marker stands on row y: the scan code of an
 // extended key, Enter as the F-key of that row (scan code y + 50), kEsc for
 // Esc and kOther for every other ordinary key.

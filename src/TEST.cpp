@@ -93,6 +93,13 @@ void blank_at_cursor() { put_glyph_keep_attr(console::frame().cursor_x, console:
 
 }  // namespace
 
+void put_text(int x, int y, std::string_view s, int attr) {
+  for (int j = 0; j < static_cast<int>(s.size()) && x + j <= console::kCols; ++j) {
+    const int a = attr < 0 ? read_cell(x + j, y).attr : attr;
+    poke(a_ozy, cell_offset(x + j, y), static_cast<uint16_t>(a << 8 | static_cast<unsigned char>(s[j])));
+  }
+}
+
 void soun_d(int a) {
   sound(1000);
   delay(a);
@@ -217,7 +224,7 @@ int read_t(int, int a, int x, int y) {
 int data(const char* buf, int a, int b) {
   if (b == 0) {
     int r = lookup_mnemonic(buf);
-    if (a == 0 && r < 245) cprintf("%02x", cod[r] & 0xFF);
+    if (a == 0 && r < kRowDan) cprintf("%02x", cod[r] & 0xFF);
     return r;
   }
   int r = lookup_code(a);
@@ -364,7 +371,6 @@ namespace {
 
 EditorState ed;
 
-constexpr int kRowDan = 245, kRowData = 246, kRowPort = 247, kRowLow = 248, kRowHigh = 249;
 constexpr int kRowIn = 209, kRowOut = 210;
 constexpr int kListTop = 2, kListBottom = 24;
 constexpr int kFieldLeft = 26, kFieldRight = 56, kFieldCells = 31;
@@ -402,15 +408,6 @@ bool one_operand(int row) { return row >= lmin1b && row <= lmax1b; }
 bool two_operands(int row) { return row >= lmin2b && row <= lmax2b; }
 bool data_or_operand(int row) { return row >= kRowDan && row <= kRowHigh; }
 
-// Bytes written straight into cells from column x: every byte shows as its
-// glyph. attr < 0 keeps the cells' attributes.
-void put_text(int x, int y, const char* s, int len, int attr) {
-  for (int j = 0; j < len && x + j <= console::kCols; ++j) {
-    int a = attr < 0 ? read_cell(x + j, y).attr : attr;
-    poke(a_ozy, cell_offset(x + j, y), static_cast<uint16_t>(a << 8 | static_cast<unsigned char>(s[j])));
-  }
-}
-void put_text(int x, int y, const char* s, int attr) { put_text(x, y, s, static_cast<int>(std::strlen(s)), attr); }
 
 void clear_cells(int left, int right, int y, int attr) {
   window(left, y, right, y);
@@ -434,8 +431,8 @@ void paint_field(const char* image) {
   if (row == 0) return;
   const char* mn = row_text_of(row);
   int m = static_cast<int>(std::strlen(mn));
-  put_text(kFieldLeft, ed.y, mn, m, -1);
-  put_text(kFieldLeft + m, ed.y, comment_text(ed.i), comment_length(ed.i), -1);
+  put_text(kFieldLeft, ed.y, std::string_view(mn, m), -1);
+  put_text(kFieldLeft + m, ed.y, std::string_view(comment_text(ed.i), comment_length(ed.i)), -1);
 }
 void paint_field_normal() { paint_field(bufw3d); }
 
@@ -455,18 +452,14 @@ void capacity_message(const char* s) {
   soun_d(50);
 }
 
-void wait_any_key() {
-  if (getch() == 0) getch();
-}
-
 // A message in a box on row 6 until a key: for a refusal made while the
 // line is confirmed, after which the cursor may move on.
 void message_box(const char* s) {
   char saved[2 * 39];
   gettext(40, 6, 78, 6, saved);
   clear_cells(40, 78, 6, 110);
-  put_text(40, 6, s, std::min<int>(39, static_cast<int>(std::strlen(s))), 110);
-  wait_any_key();
+  put_text(40, 6, std::string_view(s, std::min<int>(39, static_cast<int>(std::strlen(s)))), 110);
+  console::wait_key();
   puttext(40, 6, 78, 6, saved);
 }
 
@@ -809,10 +802,10 @@ void show_in_field(int row, const std::string& comment) {
   paint_field(bufw3un);
   const char* mn = mcod[row];
   const int m = static_cast<int>(std::strlen(mn));
-  put_text(kFieldLeft, ed.y, mn, m, -1);
+  put_text(kFieldLeft, ed.y, std::string_view(mn, m), -1);
   if (!comment.empty()) {
     const std::string c = " " + comment.substr(0, 23);
-    put_text(kFieldLeft + m, ed.y, c.c_str(), static_cast<int>(c.size()), -1);
+    put_text(kFieldLeft + m, ed.y, c, -1);
   }
 }
 
@@ -1123,7 +1116,7 @@ Step label_field() {
   }
   clear_cells(kLabelLeft, kLabelRight, ed.y, dir);
   int m = line.metka > 0 && line.metka < kLabels ? line.metka : 0;
-  put_text(kLabelLeft, ed.y, met[m].vmetka, static_cast<int>(strnlen(met[m].vmetka, 7)), dir);
+  put_text(kLabelLeft, ed.y, std::string_view(met[m].vmetka, strnlen(met[m].vmetka, 7)), dir);
   // A label typed first on the new line: its instruction comes next, in the
   // mnemonic field, instead of a code looked up from the empty byte field.
   const bool no_code_yet = ed.i == ed.imax + 1 && read_t(0, 2, kByteLeft, ed.y) < 0;

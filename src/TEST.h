@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "keys.h"
 
@@ -47,8 +48,10 @@ extern met3 met2[kBlockLabels];
 extern std::string program_remarks;
 
 // ---- screen constants and the module's buffers ------------------------------
+constexpr int kLightGrey = 7;  // the colour, as textbackground takes it
+constexpr int kYellow = 14;
 constexpr int dir = 30;        // listing: yellow on blue
-constexpr int undir = 126;     // active field: yellow on light grey
+constexpr int undir = kLightGrey * 16 + kYellow;  // active field, bars, boxes, panels: yellow on light grey
 constexpr int a_ozy = 0xB800;  // video segment for poke
 
 extern char buf[32];       // target of hexadecimal field input
@@ -82,6 +85,9 @@ int clean(int i, int a);
 // ---- primitives -------------------------------------------------------------
 int vvod(int k, int a, char* buf);
 void soun_d(int a);
+// Bytes written straight into cells from column x up to the screen's right
+// edge: every byte shows as its glyph. attr < 0 keeps the cells' attributes.
+void put_text(int x, int y, std::string_view s, int attr);
 void clear(char* buf_t);
 void read_text(int a, int x, int y);
 int read_t(int num1, int a, int x, int y);
