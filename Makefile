@@ -80,11 +80,12 @@ node_modules/.package-lock.json: package.json package-lock.json
 	npm ci --no-audit --no-fund
 
 test-web: web node-deps
+	$(WEB_ENV) cmake --build build-web-wasm -j $(JOBS) --target web_bench
 	node --test web/tests/
 
 # The browser build's figures beside the native build's (see web/bench.mjs).
 web-bench: web node-deps
 	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DT8080_BENCH=ON -DT8080_NO_TESTS=ON
-	cmake --build build-bench -j $(JOBS) --target bench_simulator
+	cmake --build build-bench -j $(JOBS) --target bench_simulator bench_workloads
 	$(WEB_ENV) cmake --build build-web-wasm -j $(JOBS) --target web_bench
 	node web/bench.mjs

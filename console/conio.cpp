@@ -45,6 +45,11 @@ int kbhit_now() {
   return waiting ? 1 : 0;
 }
 
+// No other backend suspends; the browser's has its own (web.cpp).
+#ifndef __EMSCRIPTEN__
+int kbhit_no_yield() { return kbhit_now(); }
+#endif
+
 }  // namespace console
 
 using console::screen;

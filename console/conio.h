@@ -74,8 +74,6 @@ class SavedRect {
 int getch();                  // waits; an extended key gives 0, then its scan code
 namespace console {
 void wait_key();              // waits for a key and takes it whole
-}
-namespace console {
 namespace detail {
 extern int kbhit_countdown;
 }
@@ -85,6 +83,11 @@ inline int kbhit_countdown() { return detail::kbhit_countdown; }
 inline void set_kbhit_countdown(int calls) { detail::kbhit_countdown = calls; }
 // Asks the backend now, whatever the countdown, and sets it anew.
 int kbhit_now();
+// As kbhit_now, for a loop that must never be suspended (the simulator's
+// inner loop, which the browser build keeps free of its instrumentation):
+// the backend answers from the keys it holds and gives the browser its turn
+// at the next kbhit_now.
+int kbhit_no_yield();
 }  // namespace console
 // Cheap enough to call after every simulated instruction.
 inline int kbhit() {

@@ -538,7 +538,7 @@ poll: {
   console::set_kbhit_countdown(0);
   int waiting;
   try {
-    waiting = console::kbhit_now();
+    waiting = console::kbhit_no_yield();
   } catch (...) {  // the tests' script ran out: the state so far stays
     executed += static_cast<uint64_t>(chunk);
     chunk = budget = 0;
@@ -576,8 +576,11 @@ void fast_decode(const number* numb, int imax) {
 FastEnd fast_run(FastRun& run) {
   const bool stops = run.stop_lines[0] >= 0 || run.stop_lines[1] >= 0 || run.stop_lines[2] >= 0 ||
                      run.stop_lines[3] >= 0;
-  if (stops) return run.accelerated ? run_loop<true, false>(run) : run_loop<true, true>(run);
-  return run.accelerated ? run_loop<false, false>(run) : run_loop<false, true>(run);
+  // Through a table, so that no optimizer merges the loop into a caller
+  // that the browser build must be able to suspend.
+  static FastEnd (*const kLoops[2][2])(FastRun&) = {{run_loop<false, true>, run_loop<false, false>},
+                                                     {run_loop<true, true>, run_loop<true, false>}};
+  return kLoops[stops][run.accelerated](run);
 }
 
 void set_fast_run(bool on) { g_on = on; }
