@@ -199,8 +199,8 @@ int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn,
         clrscr();
         current = at.line;
         current_y = kListTop;
-        par[3] = current;
-        par[4] = current_y;
+        par[P_FOUND_LINE] = current;
+        par[P_FOUND_ROW] = current_y;
         found_once = true;
         paint_inactive(field);  // one active field: the exit field
         field = kExit;
@@ -222,7 +222,7 @@ int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn,
         break;
     }
   }
-  par[4] = current_y;
+  par[P_FOUND_ROW] = current_y;
   area.restore();
   window(1, kListTop, 80, kListBottom);
   return current;
@@ -231,23 +231,23 @@ int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn,
 int find_direct(number* numb, comment* text, met1* met, int imax, int* par, int y, unsigned v, int mode) {
   const Located at = locate(numb, imax, v);
   if (at.where == Where::kFound) {
-    // Modes 1 and 3 draw nothing, so saving and restoring the area is skipped.
+    // FIND_CODE and FIND_LINE draw nothing, so saving and restoring the area is skipped.
     switch (mode) {
-      case 1:
-        par[4] = y;
-        par[1] = at.line;
+      case FIND_CODE:
+        par[P_FOUND_ROW] = y;
+        par[P_FOUND] = at.line;
         return numb[at.line].mcod;
-      case 3:
-        par[0] = at.line;
-        par[1] = imax;
-        par[4] = y;
+      case FIND_LINE:
+        par[P_LINE] = at.line;
+        par[P_FOUND] = imax;
+        par[P_FOUND_ROW] = y;
         return at.line;
       default: {
         const console::SavedRect area = save_area();
         show_listing_from(numb, text, met, at.line, imax);
         area.restore();
-        par[3] = at.line;
-        par[4] = kListTop;
+        par[P_FOUND_LINE] = at.line;
+        par[P_FOUND_ROW] = kListTop;
         return at.line;
       }
     }
@@ -268,7 +268,7 @@ int find_direct(number* numb, comment* text, met1* met, int imax, int* par, int 
 
 int find(int n, number* numb, comment* text, met1* met, int i, int imax, int cn, int mn, int* par, int y,
          char* buf_t, int z, int z1) {
-  if (z1 == 0) return find_dialog(numb, text, met, i, imax, mn, par, y, buf_t);
-  if (z1 >= 1 && z1 <= 3) return find_direct(numb, text, met, imax, par, y, static_cast<unsigned>(z) & 0xFFFF, z1);
+  if (z1 == FIND_DIALOG) return find_dialog(numb, text, met, i, imax, mn, par, y, buf_t);
+  if (z1 >= FIND_CODE && z1 <= FIND_LINE) return find_direct(numb, text, met, imax, par, y, static_cast<unsigned>(z) & 0xFFFF, z1);
   return -1;
 }

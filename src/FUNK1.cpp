@@ -622,9 +622,9 @@ void show_remarks(const Entry& entry, const std::string& remarks) {
 }
 
 int open_program(number* numb, comment* text, met1* met, int k, int* par) {
-  const std::string_view prefix = k == 22 ? "JD" : "ZJ";
+  const std::string_view prefix = k == M_DEMO ? "JD" : "ZJ";
   for (;;) {
-    std::vector<Entry> entries = list_files(prefix, k == 22);
+    std::vector<Entry> entries = list_files(prefix, k == M_DEMO);
     if (entries.empty()) {
       no_files(prefix);
       return kOpenCancelled;
@@ -645,11 +645,11 @@ int open_program(number* numb, comment* text, met1* met, int k, int* par) {
       continue;
     }
     progfile::load(image, numb, text, met, true);
-    par[1] = image.imax;
-    par[2] = image.cn;
-    par[3] = image.mn;
+    par[P_FILE_LAST] = image.imax;
+    par[P_FILE_COMMENTS] = image.cn;
+    par[P_FILE_LABELS] = image.mn;
     draw_editor_frame();
-    if (k == 22) {
+    if (k == M_DEMO) {
       program_remarks = read_remarks(entry);
       if (!program_remarks.empty()) {
         clrscr();  // the listing window, still showing the file list
@@ -724,7 +724,7 @@ int vvod1(int a, char* string) {
 
 int wrrd(number* numb, comment* text, met1* met, int i, int imax, int cn, int mn, int k, int w,
          int* par, int f, char* buf_t) {
-  if (k == 2) return save_program(numb, text, met, imax, cn, mn, buf_t);
-  if (k == 11 || k == 22) return open_program(numb, text, met, k, par);
+  if (k == M_SAVE) return save_program(numb, text, met, imax, cn, mn, buf_t);
+  if (k == M_OWN || k == M_DEMO) return open_program(numb, text, met, k, par);
   return imax;
 }

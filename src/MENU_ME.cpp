@@ -244,11 +244,11 @@ int command_menu() {
 }  // namespace
 
 int menu(int n) {
-  if (n == 340) return menuw(n);  // the simulator's request, served as its twin does
-  if (n != K_F1 && n != K_F6) return 0;
+  if (n == MENU_INTRO) return menuw(n);  // the simulator's request, served as its twin does
+  if (n != MENU_HELP && n != MENU_COMMANDS) return 0;
   window(1, 1, 80, 25);
   _setcursortype(_NOCURSOR);
-  int result = n == K_F1 ? help_menu() : command_menu();
+  int result = n == MENU_HELP ? help_menu() : command_menu();
   // Callers go on with their own coordinates: leave the whole screen selected.
   window(1, 1, 80, 25);
   return result;

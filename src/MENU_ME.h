@@ -7,9 +7,13 @@
 #include <span>
 #include <string>
 
-// Request 310: the help menu of the instruction groups; result 0.
-// Request 315: the editor's command menu; result 320..324 for entries 1..5,
-// 0 after the page of entry 6 or 7, 0 for Esc.
+#include "TEST.h"
+
+// What menu and menuw are asked for: the help menu of the instruction groups
+// (result 0); the command menu (the editor's: result 320..324 for entries
+// 1..5, 0 after the page of entry 6 or 7, 0 for Esc); the simulator's
+// introductory page (result 0).
+enum MenuRequest : int { MENU_HELP = K_F1, MENU_COMMANDS = K_F6, MENU_INTRO = 340 };
 int menu(int n);
 
 namespace helpfile {

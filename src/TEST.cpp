@@ -309,7 +309,7 @@ int print1(number* numb, comment* text, met1* met, int i, int imax, int y, int d
     ++i;
     ++row;
   }
-  par[0] = i - 1;
+  par[P_LINE] = i - 1;
   return row - 1;
 }
 
@@ -1197,12 +1197,12 @@ Step navigate(int key) {
     case K_PGDN:
       if (i0 + 22 < ed.imax) {
         ed.y = print1(numb, text, met, i0 + 22, ed.imax, y0, dir, a_ozy, ed.par);
-        ed.i = ed.par[0];
+        ed.i = ed.par[P_LINE];
       } else if (i0 - y0 + 24 >= ed.imax) {
         soun_d(70);
       } else {
         ed.y = print1(numb, text, met, ed.imax, ed.imax, y0, dir, a_ozy, ed.par);
-        ed.i = ed.par[0];
+        ed.i = ed.par[P_LINE];
       }
       keep_row(y0);
       return Step::Mnemonic;
@@ -1212,7 +1212,7 @@ Step navigate(int key) {
         soun_d(70);
       } else {
         ed.y = print1(numb, text, met, std::max(top - 22, 0), ed.imax, kListTop, dir, a_ozy, ed.par);
-        ed.i = ed.par[0];
+        ed.i = ed.par[P_LINE];
         keep_row(y0);
       }
       return Step::Mnemonic;
@@ -1353,12 +1353,12 @@ Step block_command(int n) {
         soun_d(50);
         return Step::MnemonicContinue;
       }
-      wrrd1(numb2, text2, met2, ed.i, blk.f, blk.cn1, blk.mn1, 2, 0, ed.par, blk.f);
+      wrrd1(numb2, text2, met2, ed.i, blk.f, blk.cn1, blk.mn1, M_SAVE, 0, ed.par, blk.f);
       return Step::MnemonicContinue;
     case K_ALT_R: {
-      if (wrrd1(numb2, text2, met2, ed.i, blk.f, blk.cn1, blk.mn1, 11, 0, ed.par, blk.f) == kBlockReadFailed)
+      if (wrrd1(numb2, text2, met2, ed.i, blk.f, blk.cn1, blk.mn1, M_OWN, 0, ed.par, blk.f) == kBlockReadFailed)
         return Step::MnemonicContinue;
-      blk.f = ed.par[1], blk.cn1 = ed.par[2], blk.mn1 = ed.par[3];
+      blk.f = ed.par[P_FILE_LAST], blk.cn1 = ed.par[P_FILE_COMMENTS], blk.mn1 = ed.par[P_FILE_LABELS];
       blk.ik = blk.f, blk.in = 0;
       blk.held = blk.f >= 0;
       blk.marked = false;  // no lines of this program were marked
@@ -1392,7 +1392,7 @@ Step block_command(int n) {
     blk.marked = false;
     const int top = std::clamp(blk.in - blk.iy + kListTop, 0, std::max(ed.imax, 0));
     ed.y = print1(numb, text, met, top, ed.imax, 1, dir, a_ozy, ed.par);
-    ed.i = ed.par[0];
+    ed.i = ed.par[P_LINE];
   }
   return Step::Mnemonic;
 }
@@ -1452,14 +1452,14 @@ bool ask_give_up(const char* question) {
 // ---- command dispatch ----
 
 Step run_simulator() {
-  ed.par[0] = ed.i;
-  ed.par[2] = ed.imax;
-  ed.par[3] = ed.y;
+  ed.par[P_LINE] = ed.i;
+  ed.par[P_LAST] = ed.imax;
+  ed.par[P_ROW] = ed.y;
   const bool started = work(numb, text, met, ed.cn, ed.mn, ed.imax, ed.i, K_F8, ed.y, ed.par, ed.k) != kNotStarted;
   draw_frame(kKeyLine);
-  ed.imax = std::clamp(ed.par[2], -1, maxi);
-  ed.i = ed.par[0];
-  ed.y = ed.par[3];
+  ed.imax = std::clamp(ed.par[P_LAST], -1, maxi);
+  ed.i = ed.par[P_LINE];
+  ed.y = ed.par[P_ROW];
   show_listing();
   if (!started) return back_on_line();
   forget_operands();
@@ -1482,8 +1482,8 @@ Step open_program(bool from_start) {
   forget_operands();
   blk.marked = false;
   ed.imax = std::clamp(r, -1, maxi);
-  ed.cn = std::clamp(ed.par[2], 0, kComments - 1);
-  ed.mn = std::clamp(ed.par[3], 0, kLabels - 1);
+  ed.cn = std::clamp(ed.par[P_FILE_COMMENTS], 0, kComments - 1);
+  ed.mn = std::clamp(ed.par[P_FILE_LABELS], 0, kLabels - 1);
   if (ed.imax >= 0 && numb[ed.imax].mcod == 0) --ed.imax;  // a trailing empty line is dropped
   mark_saved();
   if (ed.imax < 0) {
@@ -1494,7 +1494,7 @@ Step open_program(bool from_start) {
   int row = kListTop;
   for (; ed.i < ed.imax && row <= kListBottom; ++row) print_poke(numb, text, met, ++ed.i, row, dir, a_ozy);
   ed.y = row - 1;
-  return ed.k == 22 ? run_simulator() : Step::Mnemonic;
+  return ed.k == M_DEMO ? run_simulator() : Step::Mnemonic;
 }
 
 Step dispatch(int n, From from) {
@@ -1510,8 +1510,8 @@ Step dispatch(int n, From from) {
     return back_on_line();
   }
   if (n == K_F6) {
-    n = ed.n = menu(K_F6);
-    ed.k = 11;
+    n = ed.n = menu(MENU_COMMANDS);
+    ed.k = M_OWN;
   }
   switch (n) {
     case C_SAVE: {
@@ -1520,7 +1520,7 @@ Step dispatch(int n, From from) {
       const int e = last <= maxi && new_line_label > 0 && numb[last].metka == new_line_label ? new_line_label : 0;
       const met1 kept = met[e];
       if (e > 0) clean(e, 6), met[e].nmet = 0;
-      const bool written = wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, 2, 0, ed.par, 0, buf_t) != kNotSaved;
+      const bool written = wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, M_SAVE, 0, ed.par, 0, buf_t) != kNotSaved;
       if (e > 0) met[e] = kept;
       if (written) mark_saved();
       show_listing();
@@ -1535,9 +1535,9 @@ Step dispatch(int n, From from) {
     case C_SEARCH: {
       const int i0 = ed.i;
       clear_line_message();  // the search may redraw the listing beside it
-      ed.par[4] = ed.y;
-      ed.i = find(C_SEARCH, numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, ed.par, ed.y, buf_t, 0, 0);
-      ed.y = ed.par[4];
+      ed.par[P_FOUND_ROW] = ed.y;
+      ed.i = find(C_SEARCH, numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, ed.par, ed.y, buf_t, 0, FIND_DIALOG);
+      ed.y = ed.par[P_FOUND_ROW];
       if (ed.i < 0 || ed.i > ed.imax + 1 || ed.y < kListTop || ed.y > kListBottom) {
         ed.i = std::clamp(ed.i, 0, ed.imax + 1);
         ed.y = kListTop;
@@ -1550,7 +1550,7 @@ Step dispatch(int n, From from) {
     case K_F8:
       return run_simulator();
     case K_F1:
-      menu(K_F1);
+      menu(MENU_HELP);
       return from == From::Mnemonic ? Step::MnemonicContinue : Step::ByteContinue;
     default:
       return no_action();
@@ -1595,7 +1595,7 @@ int trainer_main() {
   editing = true;
   Step s = Step::NewLine;
   if (choice != console::scan::F1) {
-    ed.k = choice == console::scan::F2 ? 11 : 22;
+    ed.k = choice == console::scan::F2 ? M_OWN : M_DEMO;
     s = open_program(true);
   }
   while (s != Step::End) s = step(s);

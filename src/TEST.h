@@ -78,6 +78,25 @@ constexpr int command_of_scan(int scan_code) {
   return scan_code >= console::scan::F1 && scan_code <= kLastCommandScan ? scan_code - console::scan::F1 + K_F1 : 0;
 }
 
+// ---- modes and exchange slots ------------------------------------------------
+// The file routines' modes (wrrd, wrrd1) and work's start mode: save or write,
+// open or read the user's own programs, open a demonstration (whose run the
+// simulator then starts itself).
+enum FileMode : int { M_SAVE = 2, M_OWN = 11, M_DEMO = 22 };
+
+// The slots of the exchange block par, by the exchange that fills them.
+enum ParSlot : int {
+  // the editor's cursor, handed to find and the simulator and back
+  P_LINE = 0, P_LAST = 2, P_ROW = 3,
+  // find: the line of the code found (the last line when asked for a line),
+  // the line the dialog found, the row the found line shows on
+  P_FOUND = 1, P_FOUND_LINE = 3, P_FOUND_ROW = 4,
+  // a file read: its last line and its last comment and label records
+  P_FILE_LAST = 1, P_FILE_COMMENTS = 2, P_FILE_LABELS = 3,
+  // after a run: the stack pointer, the run's time
+  P_SP = 4, P_TIME = 6,
+};
+
 // ---- store operations -------------------------------------------------------
 void clr_st(number* numb, comment* text, met1* met);
 int clean(int i, int a);
@@ -108,7 +127,7 @@ struct EditorState {
   int imax = -1;    // last line of the program; -1 = empty
   int cn = 0;       // last comment record allocated
   int mn = 0;       // last label entry allocated
-  int k = 11;       // start mode: 11 normal, 22 after a demonstration open
+  int k = M_OWN;    // start mode: M_DEMO after a demonstration open
   int n = 0;        // last key or command code
   int nb = 0;       // length of the instruction whose operand lines are due, else 0
   int nbn = 0;      // operand lines still due
