@@ -199,9 +199,9 @@ void printw(number* numb, comment* text, met1* met, int mn, int cn, int i, int y
     ++y;
     ++i;
   }
-  par[0] = i;
-  par[2] = imax;
-  par[3] = y;
+  par[P_LINE] = i;
+  par[P_LAST] = imax;
+  par[P_ROW] = y;
 }
 
 void addpic(number* numb, comment* text, met1* met, int mn, int cn, int i, int imax, int y, int* par,
@@ -215,9 +215,9 @@ void addpic(number* numb, comment* text, met1* met, int mn, int cn, int i, int i
   } else {
     row = y + 1;
   }
-  par[0] = i;
-  par[3] = row;
-  par[2] = imax;
+  par[P_LINE] = i;
+  par[P_ROW] = row;
+  par[P_LAST] = imax;
 }
 
 int bait1(number* numb, comment* text, met1* met, int mn, int cn, int i, int imax, int y, int* par,
@@ -237,7 +237,7 @@ int osyo(int address, number* numb, comment* text, met1* met, int mn, int cn, in
   }
   int scratch[7] = {};
   char text_buf[32] = {};
-  int v = find(1, numb, text, met, 0, imax, cn, mn, scratch, 2, text_buf, a, 1);
+  int v = find(1, numb, text, met, 0, imax, cn, mn, scratch, 2, text_buf, a, FIND_CODE);
   if (v == -1) {
     unreadable_message(a);
     v = 0xFF;
@@ -672,7 +672,7 @@ inline int Run::line_of(int address) {
   }
   flush();
   int scratch[7] = {};
-  return find(0, numb_, text_, met_, i_, imax_, cn_, mn_, scratch, y_, buf_t, a, 3);
+  return find(0, numb_, text_, met_, i_, imax_, cn_, mn_, scratch, y_, buf_t, a, FIND_LINE);
 }
 
 void Run::note_ram(int address) {
@@ -692,7 +692,7 @@ int Run::read(int address) {
     return numb_[a - base_].mcod & 0xFF;
   flush();
   int scratch[7] = {};
-  int v = find(1, numb_, text_, met_, 0, imax_, cn_, mn_, scratch, y_, buf_t, a, 1);
+  int v = find(1, numb_, text_, met_, 0, imax_, cn_, mn_, scratch, y_, buf_t, a, FIND_CODE);
   if (v == -1) {
     unreadable_message(a);
     v = 0xFF;
@@ -939,7 +939,7 @@ int Run::main(int k) {
   textattr(kBlue);
   clrscr();
   _setcursortype(_SOLIDCURSOR);
-  menuw(340);
+  menuw(MENU_INTRO);
   window(1, 1, 80, 25);
   textattr(kBlue);
   clrscr();
@@ -952,7 +952,7 @@ int Run::main(int k) {
   for (int l = 0; contiguous_ && l <= imax_; ++l) contiguous_ = numb_[l].number == base_ + l;
   if (contiguous_) fast_decode(numb_, imax_);
 
-  if (k == 22) {
+  if (k == M_DEMO) {
     num1_ = 0;
     m_.minozy = 0x8000;
     m_.maxozy = 0x9000;
@@ -996,9 +996,9 @@ void Run::hand_back(int line, int row) {
     row -= line - imax_;
     line = imax_;
   }
-  par_[0] = line < 0 ? 0 : line;
-  par_[2] = imax_;
-  par_[3] = row < 2 ? 2 : row > 24 ? 24 : row;
+  par_[P_LINE] = line < 0 ? 0 : line;
+  par_[P_LAST] = imax_;
+  par_[P_ROW] = row < 2 ? 2 : row > 24 ? 24 : row;
   window(1, 1, 80, 25);
   _setcursortype(_NORMALCURSOR);
 }
@@ -1013,8 +1013,8 @@ int Run::leave() {
 // The editor's own line may be its new line here, since nothing ran.
 int Run::back_unstarted() {
   hand_back(entry_line_, entry_row_);
-  par_[0] = std::clamp(entry_line_, 0, imax_ + 1);
-  par_[3] = std::clamp(entry_row_, 2, 24);
+  par_[P_LINE] = std::clamp(entry_line_, 0, imax_ + 1);
+  par_[P_ROW] = std::clamp(entry_row_, 2, 24);
   return kNotStarted;
 }
 
@@ -1252,7 +1252,7 @@ Run::Next Run::interrupt() {
   write(m_.SP, back >> 8);
   m_.SP = (m_.SP - 1) & 0xFFFF;
   write(m_.SP, back & 0xFF);
-  par_[4] = m_.SP;
+  par_[P_SP] = m_.SP;
   m_.inta = 1;
   if (transfer(vector, 17) < 0) {
     // As after a jump out of the program: the interrupted line stays highlighted.
@@ -1502,9 +1502,9 @@ int Run::loop() {
       continue;
     }
     flush();
-    par_[0] = i_;
-    par_[2] = imax_;
-    par_[3] = y_;
+    par_[P_LINE] = i_;
+    par_[P_LAST] = imax_;
+    par_[P_ROW] = y_;
     const int key = read_key();
     int code = K_ESC;
     const int scan = key - console::key::kExtended;
@@ -1513,7 +1513,7 @@ int Run::loop() {
     else if (scan == console::scan::PgUp) code = K_PGUP;
     switch (code) {
       case K_F6: {
-        const int answer = menuw(315);
+        const int answer = menuw(MENU_COMMANDS);
         _setcursortype(_NOCURSOR);
         menu_action(answer);
         next = Next::Wait;

@@ -31,9 +31,9 @@ struct Args {
   }
   void write(int address, int value) { osyi(address & 0xFFFF, ozy, maxozy, minozy, value, avt, yck); }
   void reload() {
-    i = par[0];
-    y = par[3];
-    imax = par[2];
+    i = par[P_LINE];
+    y = par[P_ROW];
+    imax = par[P_LAST];
   }
   int fetch() {
     const int v = bait1(numb, text, met, mn, cn, i, imax, y, par, avt, yck);
@@ -46,16 +46,16 @@ struct Args {
   }
   int return_address(int k) { return i + k < kLines ? numb[i + k].number : 0; }
   int transfer(int address, int cycles) {
-    const int mode = avt == 1 && yck == 1 ? 3 : 2;
+    const int mode = avt == 1 && yck == 1 ? FIND_LINE : FIND_SHOW;
     i = find(0, numb, text, met, i, imax, cn, mn, par, y, buf_t, address & 0xFFFF, mode);
     y = 2;
-    imax = par[2];
+    imax = par[P_LAST];
     sit += cycles;
     show_time(static_cast<uint64_t>(sit));
-    par[0] = i;
-    par[3] = y;
-    par[2] = imax;
-    par[4] = stack;
+    par[P_LINE] = i;
+    par[P_ROW] = y;
+    par[P_LAST] = imax;
+    par[P_SP] = stack;
     return i < 0 ? -1 : 0;
   }
 };
@@ -65,7 +65,7 @@ struct Args {
 int work1(number* numb, comment* text, met1* met, int cn, int mn, int imax, int i, int n, int y,
           int avt, int yck, int com, int* par, int* ozy, int* ron, int* pris, int SP, int maxozy,
           int minozy, int64_t sit, int64_t* par1) {
-  par[4] = SP;
+  par[P_SP] = SP;
   par1[0] = sit;
   Args m{numb, text, met, cn, mn, imax, i, y, avt, yck, par, ozy, ron, pris, SP, maxozy, minozy, sit};
   int t = 0;
@@ -74,11 +74,11 @@ int work1(number* numb, comment* text, met1* met, int cn, int mn, int imax, int 
     par1[0] = m.sit;
     return result;
   }
-  par[0] = m.i;
-  par[3] = m.y;
-  par[2] = m.imax;
-  par[4] = m.stack;
+  par[P_LINE] = m.i;
+  par[P_ROW] = m.y;
+  par[P_LAST] = m.imax;
+  par[P_SP] = m.stack;
   par1[0] = m.sit;
-  par[6] = result == 2 ? 0 : t;
+  par[P_TIME] = result == 2 ? 0 : t;
   return result;
 }
