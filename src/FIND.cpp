@@ -176,12 +176,13 @@ int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn,
     if (by_address) {
       v = static_cast<unsigned>(read_t(0, 4, kFields[kAddress].left, kFieldRow)) & 0xFFFF;  // blank: FFFF
     } else {
-      read_text(6, kFields[kLabel].left, kFieldRow);
-      if (label_out && label_out != ::buf_t) std::memcpy(label_out, ::buf_t, sizeof ::buf_t);
-      const int entry = find_label(met, mn, ::buf_t);
+      char label[32];
+      read_text(6, kFields[kLabel].left, kFieldRow, label);
+      if (label_out) std::memcpy(label_out, label, sizeof label);
+      const int entry = find_label(met, mn, label);
       if (entry < 0) {
         window(kAreaLeft, kMessageRow, kAreaRight, kMessageRow);
-        plain_printf("  Метки `%s`  нет"_cp, ::buf_t);
+        plain_printf("  Метки `%s`  нет"_cp, label);
         field = kLabel;
         clear_field = false;
         continue;

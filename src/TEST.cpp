@@ -185,8 +185,8 @@ int vvod(int k, int a, char* buf) {
   return K_DONE;
 }
 
-void read_text(int a, int x, int y) {
-  clear(buf_t);
+void read_text(int a, int x, int y, char* out) {
+  clear(out);
   int n = 0;
   if (a != 6) {
     int blanks = 0;
@@ -199,14 +199,14 @@ void read_text(int a, int x, int y) {
         blanks = 0;
         empty = false;
       }
-      if (n < 31) buf_t[n++] = static_cast<char>(c.ch);
+      if (n < 31) out[n++] = static_cast<char>(c.ch);
     }
-    if (empty) std::memset(buf_t, 0, 25);
+    if (empty) std::memset(out, 0, 25);
     return;
   }
   for (int j = 0; j < 6; ++j) {
     int c = read_cell(x + j, y).ch & 0x7F;
-    if (c != kBlank) buf_t[n++] = static_cast<char>(c);
+    if (c != kBlank) out[n++] = static_cast<char>(c);
   }
 }
 
@@ -536,21 +536,19 @@ Step navigate(int key);
 Step confirm_byte(int key);
 Step no_room_for_a_line();
 
-int low_byte_line = -1;  // the line last captioned as the low byte
-int new_line_label = 0;  // the label entry typed on the new line, until the line is entered
 
 // No operand line is due any more: the cursor went elsewhere or the program
 // was replaced.
 void forget_operands() {
   ed.nb = ed.nbn = ed.l = 0;
-  low_byte_line = -1;
+  ed.low_byte_line = -1;
 }
 
 // A command came back to the cursor line. An operand line being entered
 // gets its byte field again, so the instruction keeps all its operand lines;
 // any other line its mnemonic field.
 Step back_on_line() {
-  if (ed.nbn > 0 && !(ed.i == low_byte_line && row_of(ed.i) == kRowLow)) forget_operands();
+  if (ed.nbn > 0 && !(ed.i == ed.low_byte_line && row_of(ed.i) == kRowLow)) forget_operands();
   const bool new_line = ed.i == ed.imax + 1;
   if (ed.nbn > 0 || (new_line && operand_row(row_of(ed.i)))) {
     if (new_line) clear_cells(kByteLeft, kByteRight, ed.y, dir);  // nothing typed there yet
@@ -593,12 +591,12 @@ unsigned ask_start_address() {
 void drop_new_line_label() {
   if (ed.imax + 1 > maxi) return;
   number& line = numb[ed.imax + 1];
-  if (line.metka > 0 && line.metka < kLabels && line.metka == new_line_label) {
+  if (line.metka > 0 && line.metka < kLabels && line.metka == ed.new_line_label) {
     clean(line.metka, 6);
     met[line.metka].nmet = 0;
     line.metka = 0;
   }
-  new_line_label = 0;
+  ed.new_line_label = 0;
 }
 
 Step enter_line() {
@@ -631,8 +629,8 @@ Step operand_line() {
     row = ed.l == kRowIn || ed.l == kRowOut ? kRowPort : kRowData;
   } else if (ed.nbn == 2) {
     row = kRowLow;
-    low_byte_line = ed.i;
-  } else if (ed.i == low_byte_line) {
+    ed.low_byte_line = ed.i;
+  } else if (ed.i == ed.low_byte_line) {
     row = kRowLow;  // back on the low-byte line: the high byte is still due after it
     ++ed.nbn;
   } else {
@@ -652,7 +650,6 @@ bool entering_operand() { return ed.i == ed.imax + 1 && operand_row(row_of(ed.i)
 
 // ---- the mnemonic field ----
 
-int field_start = 0;  // input position of the open mnemonic field
 
 Step repeat_previous_line() {
   if (ed.i == 0) return Step::Mnemonic;
@@ -876,7 +873,7 @@ Step enter_operand_form(const OperandForm& form) {
   // Appended at the end: the cursor goes on to the new line after them.
   clear_line_message();
   ed.imax = ed.i + length - 1;
-  new_line_label = 0;
+  ed.new_line_label = 0;
   if (ed.imax + 1 > maxi) {
     ed.i = ed.imax;
     ed.y = std::min(ed.y + length - 1, kListBottom);
@@ -923,19 +920,19 @@ Step mnemonic_field(bool fresh) {
   if (fresh) {
     ed.l = 0;  // a lookup made on another line does not carry over
     paint_field(bufw3un);
-    field_start = 0;
+    ed.field_start = 0;
     int row = row_of(ed.i);
     if (ed.i <= ed.imax && row >= kRowData && row <= kRowHigh) {
       int above = row == kRowHigh ? 2 : 1;
       int owner = ed.i >= above ? row_of(ed.i - above) : 0;
       bool fits = row == kRowLow || row == kRowHigh ? two_operands(owner) : one_operand(owner);
-      if (fits) field_start = row == kRowLow ? 11 : row == kRowHigh ? 10 : 8;
+      if (fits) ed.field_start = row == kRowLow ? 11 : row == kRowHigh ? 10 : 8;
       ed.nb = ed.l = 0;
     }
   }
   window(kFieldLeft, ed.y, kFieldRight, ed.y);
-  gotoxy(field_start == 0 ? 1 : field_start, 1);
-  int n = ed.n = vvod(field_start, kFieldCells, buf);
+  gotoxy(ed.field_start == 0 ? 1 : ed.field_start, 1);
+  int n = ed.n = vvod(ed.field_start, kFieldCells, buf);
   switch (n) {
     case K_DONE:
       return confirm_mnemonic();
@@ -1111,7 +1108,7 @@ Step label_field() {
     std::memcpy(met[e].vmetka, buf_t, std::min<std::size_t>(6, a));
     line.metka = static_cast<int16_t>(e);
     met[e].nmet = line.number;
-    if (ed.i == ed.imax + 1) new_line_label = e;
+    if (ed.i == ed.imax + 1) ed.new_line_label = e;
     break;
   }
   clear_cells(kLabelLeft, kLabelRight, ed.y, dir);
@@ -1137,7 +1134,7 @@ Step next_line() {
   if (ed.i < ed.imax && ed.nbn == 0) return Step::Mnemonic;
   clear_line_message();
   paint_field_normal();
-  if (ed.i == ed.imax + 1) ed.imax = ed.i, new_line_label = 0;
+  if (ed.i == ed.imax + 1) ed.imax = ed.i, ed.new_line_label = 0;
   if (ed.i + 1 > maxi) return no_room_for_a_line();
   ++ed.i;
   if (++ed.y == 25) {
@@ -1222,34 +1219,21 @@ Step navigate(int key) {
 
 // ---- block commands ----
 
-// The block state: the marked lines and the size of what the block buffer
-// holds (numb2, text2, met2).
-struct BlockState {
-  int in = 0;      // first marked line
-  int iy = 0;      // its screen row when it was marked
-  int ik = 0;      // last marked line
-  int f = 0;       // last line of the buffered block within it (lines - 1)
-  int cn1 = 0;     // comment texts in the buffer
-  int mn1 = 0;     // labels in the buffer
-  bool held = false;  // the buffer holds a block (copied or read)
-  bool marked = false;  // lines in..in+f are still the copied block, for a move
-};
-BlockState blk;
 
 const char* const kBlockTooLarge = " Блок больше буфеpа"_cp;
 const char* const kMoveIntoItself = " Нельзя внутpь блока"_cp;
 const char* const kNoMarkedBlock = " Блок не отмечен"_cp;
 
-// Lines blk.in..last into the block buffer. A block the buffer cannot hold,
+// Lines ed.blk.in..last into the block buffer. A block the buffer cannot hold,
 // or one marked upwards, is refused and the buffer keeps what it had.
 bool copy_lines(int last) {
-  const int f = last - blk.in;
+  const int f = last - ed.blk.in;
   if (f < 0) {
     soun_d(50);
     return false;
   }
   int comments = 0, labels = 0;
-  for (int j = blk.in; j <= last; ++j) {
+  for (int j = ed.blk.in; j <= last; ++j) {
     comments += numb[j].ncomment > 0 && numb[j].ncomment < kComments;
     labels += numb[j].metka > 0 && numb[j].metka < kLabels && met[numb[j].metka].vmetka[0] != '\0';
   }
@@ -1258,20 +1242,20 @@ bool copy_lines(int last) {
     capacity_message(kBlockTooLarge);
     return false;
   }
-  blk.ik = last, blk.f = f, blk.cn1 = 0, blk.mn1 = 0, blk.held = blk.marked = true;
+  ed.blk.ik = last, ed.blk.f = f, ed.blk.cn1 = 0, ed.blk.mn1 = 0, ed.blk.held = ed.blk.marked = true;
   for (int j = 0; j <= f; ++j) {
-    const number& line = numb[blk.in + j];
+    const number& line = numb[ed.blk.in + j];
     number2& b = numb2[j];
     b = number2{};
     b.mcod = line.mcod;
     const int m = line.metka;
     if (m > 0 && m < kLabels && met[m].vmetka[0] != '\0') {
-      met2[++blk.mn1] = met[m];
-      met2[blk.mn1].nmet = static_cast<uint16_t>(j);
-      b.metka = static_cast<int16_t>(blk.mn1);
+      met2[++ed.blk.mn1] = met[m];
+      met2[ed.blk.mn1].nmet = static_cast<uint16_t>(j);
+      b.metka = static_cast<int16_t>(ed.blk.mn1);
     }
     if (line.ncomment > 0 && line.ncomment < kComments) {
-      text2[blk.cn1++] = text[line.ncomment];
+      text2[ed.blk.cn1++] = text[line.ncomment];
       b.ncomment = line.ncomment;
     }
   }
@@ -1289,9 +1273,9 @@ Step copy_block() {
 // cursor row down are drawn again. False when the store has no room for it
 // (nothing then changes).
 bool paste_block(bool moving) {
-  const int z = blk.f + 1;
+  const int z = ed.blk.f + 1;
   int comments = 0, labels = 0;
-  for (int j = 0; j <= blk.f; ++j) {
+  for (int j = 0; j <= ed.blk.f; ++j) {
     comments += numb2[j].ncomment != 0;
     labels += numb2[j].metka != 0;
   }
@@ -1304,13 +1288,13 @@ bool paste_block(bool moving) {
     return false;
   }
   drop_new_line_label();  // the lines move: it would stay behind, hidden
-  const int from = blk.in;
-  if (ed.i <= blk.in) blk.in += z;
-  else if (ed.i <= blk.in + blk.f) blk.marked = false;  // the marked lines are split
+  const int from = ed.blk.in;
+  if (ed.i <= ed.blk.in) ed.blk.in += z;
+  else if (ed.i <= ed.blk.in + ed.blk.f) ed.blk.marked = false;  // the marked lines are split
   const int a = ed.i;
   ed.imax = insert_lines(numb, met, ed.imax, a, z, ed.mn, false, false);
   int m = 1, c = 0;
-  for (int j = 0; j <= blk.f; ++j) {
+  for (int j = 0; j <= ed.blk.f; ++j) {
     number& line = numb[a + j];
     line.mcod = numb2[j].mcod;
     line.metka = line.ncomment = 0;
@@ -1343,54 +1327,54 @@ bool paste_block(bool moving) {
 Step block_command(int n) {
   switch (n) {
     case K_ALT_N:
-      blk.in = ed.i, blk.iy = ed.y;
-      blk.marked = false;
+      ed.blk.in = ed.i, ed.blk.iy = ed.y;
+      ed.blk.marked = false;
       return Step::MnemonicContinue;
     case K_ALT_K:
       return copy_block();
     case K_ALT_W:
-      if (!blk.held) {
+      if (!ed.blk.held) {
         soun_d(50);
         return Step::MnemonicContinue;
       }
-      wrrd1(numb2, text2, met2, ed.i, blk.f, blk.cn1, blk.mn1, M_SAVE, 0, ed.par, blk.f);
+      wrrd1(numb2, text2, met2, ed.i, ed.blk.f, ed.blk.cn1, ed.blk.mn1, M_SAVE, 0, ed.par, ed.blk.f);
       return Step::MnemonicContinue;
     case K_ALT_R: {
-      if (wrrd1(numb2, text2, met2, ed.i, blk.f, blk.cn1, blk.mn1, M_OWN, 0, ed.par, blk.f) == kBlockReadFailed)
+      if (wrrd1(numb2, text2, met2, ed.i, ed.blk.f, ed.blk.cn1, ed.blk.mn1, M_OWN, 0, ed.par, ed.blk.f) == kBlockReadFailed)
         return Step::MnemonicContinue;
-      blk.f = ed.par[P_FILE_LAST], blk.cn1 = ed.par[P_FILE_COMMENTS], blk.mn1 = ed.par[P_FILE_LABELS];
-      blk.ik = blk.f, blk.in = 0;
-      blk.held = blk.f >= 0;
-      blk.marked = false;  // no lines of this program were marked
+      ed.blk.f = ed.par[P_FILE_LAST], ed.blk.cn1 = ed.par[P_FILE_COMMENTS], ed.blk.mn1 = ed.par[P_FILE_LABELS];
+      ed.blk.ik = ed.blk.f, ed.blk.in = 0;
+      ed.blk.held = ed.blk.f >= 0;
+      ed.blk.marked = false;  // no lines of this program were marked
       break;
     }
     default:  // Alt+C, Alt+P
       break;
   }
-  if (!blk.held) {
+  if (!ed.blk.held) {
     soun_d(50);
     return Step::MnemonicContinue;
   }
-  const int in = blk.in;
-  if (n == K_ALT_P && !blk.marked) {
+  const int in = ed.blk.in;
+  if (n == K_ALT_P && !ed.blk.marked) {
     // The marked lines were moved, or shifted by an edit, or are another
     // program's: a move would delete lines that are not the block.
     capacity_message(kNoMarkedBlock);
     return Step::MnemonicContinue;
   }
-  if (n == K_ALT_P && ed.i > in && ed.i <= in + blk.f) {
+  if (n == K_ALT_P && ed.i > in && ed.i <= in + ed.blk.f) {
     // Into its own block: the paste would land inside the lines it deletes.
     capacity_message(kMoveIntoItself);
     return Step::MnemonicContinue;
   }
   // A move takes the marked lines as they are now, edits since Alt+K included.
-  if (n == K_ALT_P && !copy_lines(blk.ik)) return Step::MnemonicContinue;
+  if (n == K_ALT_P && !copy_lines(ed.blk.ik)) return Step::MnemonicContinue;
   paint_field_normal();
   if (!paste_block(n == K_ALT_P)) return Step::Mnemonic;
   if (n == K_ALT_P) {
-    ed.imax = delete_lines(numb, met, ed.imax, blk.in, blk.f + 1, ed.mn, true, false);
-    blk.marked = false;
-    const int top = std::clamp(blk.in - blk.iy + kListTop, 0, std::max(ed.imax, 0));
+    ed.imax = delete_lines(numb, met, ed.imax, ed.blk.in, ed.blk.f + 1, ed.mn, true, false);
+    ed.blk.marked = false;
+    const int top = std::clamp(ed.blk.in - ed.blk.iy + kListTop, 0, std::max(ed.imax, 0));
     ed.y = print1(numb, text, met, top, ed.imax, 1, dir, a_ozy, ed.par);
     ed.i = ed.par[P_LINE];
   }
@@ -1399,15 +1383,12 @@ Step block_command(int n) {
 
 // ---- the unsaved mark ----
 
-// The program as a save would write it, when it was last saved or opened.
-std::vector<uint8_t> saved_image;
-bool editing = false;  // the editor loop runs: the store holds the user's program
 
 std::vector<uint8_t> program_image() {
   return progfile::serialize(numb, text, met, ed.imax, ed.cn, ed.mn);
 }
-void mark_saved() { saved_image = program_image(); }
-bool unsaved() { return editing && program_image() != saved_image; }
+void mark_saved() { ed.saved_image = program_image(); }
+bool unsaved() { return ed.editing && program_image() != ed.saved_image; }
 
 const char* const kLeaveUnsaved = " Пpогpамма не записана. Выйти без записи?"_cp;
 const char* const kOpenUnsaved = " Пpогpамма не записана. Откpыть без записи?"_cp;
@@ -1480,7 +1461,7 @@ Step open_program(bool from_start) {
     return Step::NewLine;
   }
   forget_operands();
-  blk.marked = false;
+  ed.blk.marked = false;
   ed.imax = std::clamp(r, -1, maxi);
   ed.cn = std::clamp(ed.par[P_FILE_COMMENTS], 0, kComments - 1);
   ed.mn = std::clamp(ed.par[P_FILE_LABELS], 0, kLabels - 1);
@@ -1503,7 +1484,7 @@ Step dispatch(int n, From from) {
     return !unsaved() || ask_give_up(kLeaveUnsaved) ? Step::End : Step::MnemonicContinue;
   }
   if (n >= K_F2 && n <= K_F5) {
-    if ((n == K_F2 || n == K_F3) && ed.i <= blk.in + blk.f) blk.marked = false;  // lines may shift under it
+    if ((n == K_F2 || n == K_F3) && ed.i <= ed.blk.in + ed.blk.f) ed.blk.marked = false;  // lines may shift under it
     if (n == K_F2 || n == K_F3) drop_new_line_label();
     ed.imax = std::clamp(wr_rd(numb, text, met, ed.imax, ed.i, n, ed.y, ed.cn, ed.mn, 0), -1, maxi);
     show_listing();
@@ -1517,7 +1498,7 @@ Step dispatch(int n, From from) {
     case C_SAVE: {
       // A label typed on the new line belongs to no line of the file.
       const int last = ed.imax + 1;
-      const int e = last <= maxi && new_line_label > 0 && numb[last].metka == new_line_label ? new_line_label : 0;
+      const int e = last <= maxi && ed.new_line_label > 0 && numb[last].metka == ed.new_line_label ? ed.new_line_label : 0;
       const met1 kept = met[e];
       if (e > 0) clean(e, 6), met[e].nmet = 0;
       const bool written = wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, M_SAVE, 0, ed.par, 0, buf_t) != kNotSaved;
@@ -1583,22 +1564,17 @@ bool program_unsaved() { return unsaved(); }
 
 int trainer_main() {
   ed = EditorState{};
-  blk = BlockState{};
-  low_byte_line = -1;
-  new_line_label = 0;
-  field_start = 0;
-  editing = false;
   int choice = start_screen();
   if (choice == kStartQuit) return 0;
   draw_frame(kKeyLine);
   mark_saved();
-  editing = true;
+  ed.editing = true;
   Step s = Step::NewLine;
   if (choice != console::scan::F1) {
     ed.k = choice == console::scan::F2 ? M_OWN : M_DEMO;
     s = open_program(true);
   }
   while (s != Step::End) s = step(s);
-  editing = false;
+  ed.editing = false;
   return 0;
 }

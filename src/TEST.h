@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "keys.h"
 
@@ -108,7 +109,9 @@ void soun_d(int a);
 // edge: every byte shows as its glyph. attr < 0 keeps the cells' attributes.
 void put_text(int x, int y, std::string_view s, int attr);
 void clear(char* buf_t);
-void read_text(int a, int x, int y);
+// A field read back from the screen into out (32 bytes), the editor's text
+// buffer unless told.
+void read_text(int a, int x, int y, char* out = buf_t);
 int read_t(int num1, int a, int x, int y);
 int data(const char* buf, int a, int b);
 void mov_dw();
@@ -119,6 +122,19 @@ void print_poke(number* numb, comment* text, met1* met, int i, int y, int d, int
 int print1(number* numb, comment* text, met1* met, int i, int imax, int y, int dir, int a_ozy, int* par);
 
 // ---- editor loop state ------------------------------------------------------
+// The block state: the marked lines and the size of what the block buffer
+// holds (numb2, text2, met2).
+struct BlockState {
+  int in = 0;      // first marked line
+  int iy = 0;      // its screen row when it was marked
+  int ik = 0;      // last marked line
+  int f = 0;       // last line of the buffered block within it (lines - 1)
+  int cn1 = 0;     // comment texts in the buffer
+  int mn1 = 0;     // labels in the buffer
+  bool held = false;  // the buffer holds a block (copied or read)
+  bool marked = false;  // lines in..in+f are still the copied block, for a move
+};
+
 // The loop's variables; kept after trainer_main returns (or a test's key
 // script runs out) so that callers can look at them.
 struct EditorState {
@@ -134,6 +150,12 @@ struct EditorState {
   int l = 0;        // table row found last; 245 after text that is no mnemonic
   int num2 = -1;    // value last read from the byte field
   int par[7] = {};  // exchange block
+  BlockState blk;
+  int low_byte_line = -1;  // the line last captioned as the low byte
+  int new_line_label = 0;  // the label entry typed on the new line, until the line is entered
+  int field_start = 0;     // input position of the open mnemonic field
+  bool editing = false;    // the loop runs: the store holds the user's program
+  std::vector<uint8_t> saved_image;  // the program as a save would write it, when last saved or opened
 };
 const EditorState& editor_state();
 
