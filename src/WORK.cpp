@@ -1379,6 +1379,7 @@ int Run::loop() {
 int work(number* numb, comment* text, met1* met, int cn, int mn, int imax, int i, int n, int y,
          int* par, int k) {
   g_machine = Machine{};
+  drop_kept_key();  // a key kept by an earlier run's message is no key of this one
   Run run(numb, text, met, cn, mn, imax, i, y, par, g_machine);
   return run.main(k);
 }
