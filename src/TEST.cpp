@@ -17,6 +17,7 @@
 #include "FUNK1.h"
 #include "FUNK2.h"
 #include "MENU_ME.h"
+#include "MENU_ZAD.h"
 #include "WORK.h"
 #include "conio.h"
 #include "backend.h"
@@ -318,7 +319,7 @@ int print1(number* numb, comment* text, met1* met, int i, int imax, int y, int d
 namespace {
 
 const char* const kHeader = "  метка  адpес   код     мнемокод/комментаpий     F8 выполнить"_cp;
-const char* const kStartLine = "F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы"_cp;
+const char* const kStartLine = "F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы F4-задания"_cp;
 const char* const kKeyLine = "F1 команды F2 вставить F3 удалить F4 ассемблеp F5 печать F6 меню F7 выход"_cp;
 
 void whole_screen() { window(1, 1, 80, 25); }
@@ -341,10 +342,11 @@ void draw_frame(const char* key_line) {
 }
 
 constexpr int kStartQuit = 0;
+constexpr int kStartExercises = console::scan::F4;
 
 // The start screen: saves the two field images and waits for F1, F2 or F3
-// (or the plain keys with the same codes). Returns the scan code, F1..F3, or
-// kStartQuit for F7.
+// (or the plain keys with the same codes), or F4. Returns the scan code,
+// F1..F4, or kStartQuit for F7.
 int start_screen() {
   textattr(127);
   whole_screen();
@@ -359,6 +361,7 @@ int start_screen() {
     if (extended) c = getch();
     if (extended && c == console::scan::F7) return kStartQuit;
     soun_d(50);
+    if (extended && c == kStartExercises) return c;
     if (c >= console::scan::F1 && c <= console::scan::F3) return c;
   }
 }
@@ -601,7 +604,8 @@ void drop_new_line_label() {
 
 Step enter_line() {
   if (ed.i == 0) {
-    numb[0].number = static_cast<uint16_t>(ask_start_address());
+    numb[0].number = static_cast<uint16_t>(ed.preset_start >= 0 ? ed.preset_start : ask_start_address());
+    ed.preset_start = -1;
     ed.y = kListTop;
   } else {
     numb[ed.i].number = static_cast<uint16_t>(numb[ed.i - 1].number + 1);
@@ -1528,6 +1532,12 @@ Step dispatch(int n, From from) {
       forget_operands();
       return Step::Mnemonic;
     }
+    case C_MENU4:
+      exercise_statement();
+      return back_on_line();
+    case C_MENU5:
+      exercise_check(numb, ed.imax);
+      return back_on_line();
     case K_F8:
       return run_simulator();
     case K_F1:
@@ -1564,7 +1574,18 @@ bool program_unsaved() { return unsaved(); }
 
 int trainer_main() {
   ed = EditorState{};
+  exercise_reset();
   int choice = start_screen();
+  // An exercise begins a new program at its start address; Esc in the list
+  // comes back here.
+  while (choice == kStartExercises) {
+    if (exercise_menu()) {
+      ed.preset_start = exercise_start();
+      choice = console::scan::F1;
+    } else {
+      choice = start_screen();
+    }
+  }
   if (choice == kStartQuit) return 0;
   draw_frame(kKeyLine);
   mark_saved();

@@ -155,6 +155,7 @@ struct EditorState {
   int new_line_label = 0;  // the label entry typed on the new line, until the line is entered
   int field_start = 0;     // input position of the open mnemonic field
   bool editing = false;    // the loop runs: the store holds the user's program
+  int preset_start = -1;   // the start address an exercise gives its new program, asked for no more; -1 none
   std::vector<uint8_t> saved_image;  // the program as a save would write it, when last saved or opened
 };
 const EditorState& editor_state();
