@@ -957,7 +957,7 @@ int Run::loop() {
         break;
       }
       case K_F1:
-        menu(310);
+        menu(MENU_HELP);
         _setcursortype(_NOCURSOR);
         next = Next::Wait;
         break;
