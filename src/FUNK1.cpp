@@ -230,9 +230,9 @@ std::string fault_text(Fault fault, const std::string& name) {
 
 namespace {
 
-constexpr int kListAttr = 30;       // the list: yellow on blue
-constexpr int kHighlight = 126;     // the chosen name: yellow on light grey
-constexpr int kBoxAttr = 126;       // dialog box: yellow on light grey
+constexpr int kListAttr = dir;      // the list: yellow on blue
+constexpr int kHighlight = undir;   // the chosen name: yellow on light grey
+constexpr int kBoxAttr = undir;     // dialog box: yellow on light grey
 constexpr int kFrameAttr = 14;      // header and key line: yellow on black
 constexpr int kBoxLeft = 40, kBoxTop = 5, kBoxRight = 78, kBoxBottom = 7;
 constexpr int kNameLength = 10;     // typed characters of a file name
