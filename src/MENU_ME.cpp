@@ -76,7 +76,7 @@ void show(std::span<const char> text) {
 int read_key(int y) {
   int c = getch();
   if (c == 0) return getch();
-  if (c == console::key::Enter) return y + 50;
+  if (c == console::key::Enter) return y - kFirstMenuRow + console::scan::F1;
   if (c == console::key::Esc) return kEsc;
   return kOther;
 }
@@ -89,7 +89,7 @@ void marker(int y, bool on) {
 }
 
 int move_marker(int y, int key, int last) {
-  constexpr int first = 9;
+  constexpr int first = kFirstMenuRow;
   marker(y, false);
   if (key == console::scan::Down)
     y = y == last ? first : y + 1;
@@ -181,7 +181,7 @@ char bufera[4096];  // text of the file being shown, zero-terminated
 char buferb[4096];  // screen cells under a page
 
 constexpr int kLeft = 47, kTop = 6, kRight = 75;
-constexpr int kFirstRow = 9;
+constexpr int kFirstRow = helpfile::kFirstMenuRow;
 constexpr int kHelpLastRow = 15;
 constexpr int kCommandLastRow = 15;
 

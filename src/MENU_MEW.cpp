@@ -17,7 +17,7 @@ char buferaw[4096];  // text of the file being shown, zero-terminated
 char buferbw[4096];  // screen cells under a page
 
 constexpr int kLeft = 47, kTop = 6, kRight = 79, kBottom = 16;
-constexpr int kFirstRow = 9, kLastRow = 15;
+constexpr int kFirstRow = helpfile::kFirstMenuRow, kLastRow = 15;
 constexpr int kBlue = 1;
 
 int command_menu() {
