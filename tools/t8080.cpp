@@ -447,7 +447,7 @@ class Builder {
     }
   }
 
-  static void put_text(char* dest, std::size_t size, const std::string& s) {
+  static void copy_field(char* dest, std::size_t size, const std::string& s) {
     std::memset(dest, 0, size);
     std::memcpy(dest, s.data(), std::min(s.size(), size - 1));
   }
@@ -462,13 +462,13 @@ class Builder {
       if (!r.label.empty()) {
         met1 m{};
         m.nmet = r.address;
-        put_text(m.vmetka, sizeof m.vmetka, r.label);
+        copy_field(m.vmetka, sizeof m.vmetka, r.label);
         image.labels.push_back(m);
         line.metka = static_cast<int16_t>(image.labels.size() - 1);
       }
       if (!r.comment.empty()) {
         comment c{};
-        put_text(c.comm, sizeof c.comm, r.comment);
+        copy_field(c.comm, sizeof c.comm, r.comment);
         image.comments.push_back(c);
         line.ncomment = static_cast<int16_t>(image.comments.size() - 1);
       }
@@ -496,11 +496,11 @@ class Builder {
     for (const auto& [j, entry] : numbering_.labels) {
       if (j < 1 || j > mn) { error(last, "label entry out of range"); continue; }
       image.labels[j].nmet = static_cast<uint16_t>(entry.first);
-      put_text(image.labels[j].vmetka, sizeof image.labels[j].vmetka, entry.second);
+      copy_field(image.labels[j].vmetka, sizeof image.labels[j].vmetka, entry.second);
     }
     for (const auto& [j, text] : numbering_.comments) {
       if (j < 1 || j > cn) { error(last, "comment record out of range"); continue; }
-      put_text(image.comments[j].comm, sizeof image.comments[j].comm, text);
+      copy_field(image.comments[j].comm, sizeof image.comments[j].comm, text);
     }
     for (std::size_t j = 0; j < rows_.size(); ++j) {
       const Row& r = rows_[j];
