@@ -114,6 +114,10 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       }
       const std::string& n = args[++k];
       const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), limit);
+      if (ec == std::errc::result_out_of_range) {
+        err << "t8080 cpm: --limit " << n << ": too large (at most " << UINT64_MAX << ")\n";
+        return 2;
+      }
       if (ec != std::errc{} || end != n.data() + n.size() || limit == 0) {
         err << "t8080 cpm: --limit " << n << ": not a positive number of instructions\n";
         return 2;

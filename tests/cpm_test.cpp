@@ -182,6 +182,7 @@ TEST_F(CpmFiles, BadInputGetsAClearError) {
       {{file("big.com", cpm::kTpaBytes + 1)}, 1, "64769 bytes"},
       {{}, 2, "usage: t8080 cpm"},
       {{"--limit", "x", file("nop.com", 1)}, 2, "--limit x"},
+      {{"--limit", "99999999999999999999", file("nop.com", 1)}, 2, "too large"},
       {{"--limit"}, 2, "--limit needs"},
       {{"--fast", file("nop.com", 1)}, 2, "usage"},
   };
