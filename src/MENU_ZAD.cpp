@@ -225,7 +225,9 @@ void exercise_check(const number* numb, int imax) {
                      std::to_string(report.failures.size()) + ".");
       rows.push_back(exercise::mark_solved(current->name) ? "Задание отмечено как решённое."_cp
                                                           : "Не могу записать файл RESHENO.TXT"_cp);
-    } else if (const int k = report.first_failure(); k >= 0 && report.program_fault.empty()) {
+    } else if (const int k = report.first_failure();
+               k >= 0 && report.program_fault.empty() && current->cases[k].shown) {
+      // A hidden case keeps its input to itself: only the difference is shown.
       rows.push_back("До:    "_cp + exercise::describe(current->cases[k].before, false));
       rows.push_back("После: "_cp + exercise::describe(current->cases[k].after, true));
     }

@@ -358,8 +358,9 @@ TEST(ExerciseScreens, FromTheStartScreenToAnEmptyProgramAndACheckThatPasses) {
   EXPECT_EQ(again.text(row - 1, 2, 2), " ");
 }
 
-// A failing check names the case and shows it; a key gives the editor back
-// with the program as it was; the statement comes back from the menu.
+// A failing check names the case and shows an example's state (a hidden
+// case's stays unseen); a key gives the editor back with the program as it
+// was; the statement comes back from the menu.
 TEST(ExerciseScreens, AFailingCheckAndTheStatementLeaveTheProgramAlone) {
   TempDir tmp;
   Scenario s;
@@ -371,6 +372,19 @@ TEST(ExerciseScreens, AFailingCheckAndTheStatementLeaveTheProgramAlone) {
   EXPECT_EQ(s.text(11, 8, 23), "До:    [8000]=3C");
   EXPECT_FALSE(fs::exists(exercise::kSolvedFile));
   const std::string listing = s.text(5) + s.text(8);
+
+  // The example passes, a hidden case fails: its input stays unseen.
+  Scenario hidden;
+  hidden.f(4).ext(console::scan::Down).ext(console::scan::Down).enter().enter();
+  hidden.type("mvi a").enter().type("3c");
+  hidden.type("sta ").enter().type("0180");
+  hidden.type("sta ").enter().type("1080");
+  hidden.type("hlt").enter();
+  hidden.f(6).f(5);
+  hidden.run();
+  EXPECT_EQ(hidden.text(10, 8, 42), "Случай 2: [8001] = 3C, ожидалось 00");
+  EXPECT_EQ(hidden.text(11, 8, 34), "Любая клавиша - к программе");
+  EXPECT_EQ(row_of_text(hidden, "До:"), -1);
 
   Scenario back;
   back.f(4).ext(console::scan::Down).ext(console::scan::Down).enter().enter();
