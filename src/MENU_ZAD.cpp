@@ -135,6 +135,7 @@ void draw_list(const std::vector<Offered>& list, int top, int chosen) {
 
 // The statement from the list: Enter takes the exercise, Esc goes back.
 bool take(const exercise::Exercise& ex) {
+  fill_rect(1, kListTop, 80, kListBottom, kListAttr);  // no list rows beside the page
   draw_statement(ex, "Enter - к программе   Esc - к списку заданий"_cp);
   for (;;) {
     const int key = read_key();

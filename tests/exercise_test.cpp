@@ -336,6 +336,8 @@ TEST(ExerciseScreens, FromTheStartScreenToAnEmptyProgramAndACheckThatPasses) {
     EXPECT_EQ(s.attr(3, 3), 126);
     EXPECT_NE(row_of_text(s, "Пример 1. До:    [8000]=3C"), -1);
     EXPECT_EQ(s.text(25, 1, 44), "Enter - к программе   Esc - к списку заданий");
+    EXPECT_EQ(row_of_text(s, "-push-pop"), -1) << "no list row beside the page";
+    EXPECT_EQ(row_of_text(s, "02-mov"), -1);
   }
   Scenario s;
   s.f(4).ext(console::scan::Down).ext(console::scan::Down).enter().enter();
