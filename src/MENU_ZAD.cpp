@@ -77,14 +77,29 @@ void draw_statement(const exercise::Exercise& ex, const char* keys) {
   put_text(1, 25, kFrameAttr, keys);
 }
 
-// A box of up to four rows until a key.
+// A box until a key. A row too long for it goes on under its lead ("До:    ",
+// "Случай 2: "), cut at blanks; the box grows down to fit.
 void box(const std::vector<std::string>& rows) {
-  fill_rect(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, kBoxAttr);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::string& s = rows[r];
-    put_text(kBoxLeft + 2, kBoxTop + 1 + static_cast<int>(r), kBoxAttr,
-             s.substr(0, std::min<std::size_t>(s.size(), kBoxRight - kBoxLeft - 3)));
+  constexpr std::size_t kWidth = kBoxRight - kBoxLeft - 3;
+  std::vector<std::string> lines;
+  for (const std::string& row : rows) {
+    const std::size_t colon = row.find(": ");
+    const std::size_t body = colon == std::string::npos ? std::string::npos : row.find_first_not_of(' ', colon + 1);
+    const std::size_t indent = body != std::string::npos && body <= 12 ? body : 2;
+    std::string rest = row;
+    while (rest.size() > kWidth) {
+      std::size_t cut = rest.rfind(' ', kWidth);
+      if (cut == std::string::npos || cut <= indent) cut = kWidth;
+      lines.push_back(rest.substr(0, cut));
+      const std::size_t next = rest.find_first_not_of(' ', cut);
+      rest = next == std::string::npos ? std::string() : std::string(indent, ' ') + rest.substr(next);
+    }
+    lines.push_back(rest);
   }
+  const int bottom = std::min(kBoxTop + static_cast<int>(lines.size()) + 1, 24);
+  fill_rect(kBoxLeft, kBoxTop, kBoxRight, std::max(bottom, kBoxBottom), kBoxAttr);
+  for (std::size_t r = 0; r < lines.size() && kBoxTop + 1 + static_cast<int>(r) < bottom; ++r)
+    put_text(kBoxLeft + 2, kBoxTop + 1 + static_cast<int>(r), kBoxAttr, lines[r]);
   _setcursortype(_NOCURSOR);
   read_key();
 }

@@ -588,3 +588,24 @@ TEST(ExerciseScreens, TheCurrentDirectorysFilesComeFirstAndABrokenOneSaysWhy) {
   own.run();
   EXPECT_EQ(own.text(2, 10, 13), "0900") << "the teacher's start address";
 }
+
+// A difference or an example too long for the box goes on in the next rows,
+// under its lead, and the box grows to hold them.
+TEST(ExerciseScreens, LongRowsOfTheCheckWrapInTheBox) {
+  TempDir tmp;
+  std::ofstream("00-long.zad") << "title: Длинный пример\nstart: 0800\nram: 8000-80FF\ntext:\nТекст.\nend\n"
+                                  "example:\nbefore: INT1=0008\n"
+                                  "after: [8000]=01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 halt\n";
+  Scenario s;
+  s.f(4).enter().enter();
+  s.type("hlt").enter();
+  s.f(6).f(5);
+  s.run();
+  EXPECT_EQ(s.text(10, 8, 68), "Случай 1: прерывание после 1-й команды не принято: прерывания");
+  EXPECT_EQ(s.text(11, 8, 26), "          запрещены");
+  EXPECT_EQ(s.text(12, 8, 47), "До:    прерывание 0008 после 1-й команды");
+  EXPECT_EQ(s.text(13, 8, 71), "После: [8000]=01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11");
+  EXPECT_EQ(s.text(14, 8, 26), "       12 13 14 HLT");
+  EXPECT_EQ(s.text(15, 8, 34), "Любая клавиша - к программе");
+  EXPECT_EQ(s.attr(16, 10), 126) << "the box's lower edge";
+}
