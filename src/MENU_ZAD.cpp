@@ -244,7 +244,8 @@ void exercise_check(const number* numb, int imax) {
     } else if (const int k = report.first_failure();
                k >= 0 && report.program_fault.empty() && current->cases[k].shown) {
       // A hidden case keeps its input to itself: only the difference is shown.
-      rows.push_back("До:    "_cp + exercise::describe(current->cases[k].before, false));
+      const std::string before = exercise::describe(current->cases[k].before, false);
+      rows.push_back("До:    "_cp + (before.empty() ? "-" : before));  // as the statement page has it
       rows.push_back("После: "_cp + exercise::describe(current->cases[k].after, true));
     }
     rows.push_back("Любая клавиша - к программе"_cp);

@@ -388,6 +388,14 @@ TEST(ExerciseScreens, AFailingCheckAndTheStatementLeaveTheProgramAlone) {
   EXPECT_EQ(hidden.text(11, 8, 34), "Любая клавиша - к программе");
   EXPECT_EQ(row_of_text(hidden, "До:"), -1);
 
+  Scenario nothing_before;
+  nothing_before.f(4).enter().enter();
+  nothing_before.type("hlt").enter();
+  nothing_before.f(6).f(5);
+  nothing_before.run();
+  EXPECT_EQ(nothing_before.text(10, 8, 37), "Случай 1: A = 00, ожидалось 05");
+  EXPECT_EQ(nothing_before.text(11, 8, 15), "До:    -") << "as on the statement page";
+
   Scenario back;
   back.f(4).ext(console::scan::Down).ext(console::scan::Down).enter().enter();
   type_copy_program(back, false);
