@@ -281,6 +281,23 @@ TEST(ExerciseFormat, RefusesWhatBreaksItWithTheLine) {
   }
 }
 
+// The example file of README, copied as a teacher copies it, is an exercise.
+TEST(ExerciseFormat, TheExampleFileOfTheReadmeReads) {
+  std::ifstream readme(kSource / "README.md");
+  std::string line, file;
+  bool in = false;
+  while (std::getline(readme, line)) {
+    if (line.find("This one is a whole exercise file:") != std::string::npos) in = true;
+    else if (in && line.rfind("    ", 0) == 0) file += line.substr(4) + "\n";
+    else if (in && !file.empty()) break;
+  }
+  ASSERT_FALSE(file.empty()) << "README's example file";
+  const exercise::Exercise ex = parsed(file);
+  EXPECT_EQ(utf8(ex.title), "Сумма двух байтов");
+  EXPECT_EQ(ex.start, 0x800);
+  EXPECT_EQ(ex.cases.size(), 2u);
+}
+
 TEST(ExerciseFormat, StatementPageShowsTheExamplesOnly) {
   const exercise::Exercise ex = parsed(
       "# remark\nTITLE: Сумма\nstart: 800h\nram: 8000-8001\nlimit: 300\ntext:\n  Сложите.\n# kept\nend\n"
