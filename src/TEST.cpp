@@ -497,9 +497,9 @@ void show_listing() {
 
 // A repeated line shares its comment record with the line it repeats until
 // one of them gets a comment of its own.
-bool comment_shared(int c) {
+bool comment_shared(int c, int line) {
   for (int j = 0; j <= std::min(ed.imax + 1, maxi); ++j)
-    if (j != ed.i && numb[j].ncomment == c) return true;
+    if (j != line && numb[j].ncomment == c) return true;
   return false;
 }
 
@@ -514,7 +514,7 @@ void store_comment(bool blank_removes) {
     return;
   }
   int c = line.ncomment;
-  if (c <= 0 || c >= kComments || comment_shared(c)) {
+  if (c <= 0 || c >= kComments || comment_shared(c, ed.i)) {
     if (ed.cn + 1 >= kComments) {
       message_box(kNoRoomComment);
       return;
@@ -813,9 +813,10 @@ std::optional<OperandForm> operand_form(std::string_view field) {
 }
 
 // Text straight into the mnemonic field: the instruction and its comment,
-// for the comment rule to read back.
+// for the comment rule to read back. The line's old comment is not painted:
+// the typing covered it.
 void show_in_field(int row, const std::string& comment) {
-  paint_field(bufw3un);
+  puttext(kFieldLeft, ed.y, kFieldRight, ed.y, bufw3un);
   const char* mn = mcod[row];
   const int m = static_cast<int>(std::strlen(mn));
   put_text(kFieldLeft, ed.y, mn, m, -1);
@@ -825,9 +826,11 @@ void show_in_field(int row, const std::string& comment) {
   }
 }
 
-// The comment record of a line, made when it has none; -1 when none is left.
-int comment_record(number& line) {
-  if (line.ncomment > 0 && line.ncomment < kComments) return line.ncomment;
+// The comment record of line i for a text of its own, made when it has
+// none or shares it; -1 when none is left.
+int comment_record(int i) {
+  number& line = numb[i];
+  if (line.ncomment > 0 && line.ncomment < kComments && !comment_shared(line.ncomment, i)) return line.ncomment;
   if (ed.cn + 1 >= kComments) return -1;
   line.ncomment = static_cast<int16_t>(++ed.cn);
   return line.ncomment;
@@ -874,11 +877,13 @@ Step enter_operand_form(const OperandForm& form) {
                                     : k == 1 ? kRowLow : kRowHigh;
     set_line_code(ed.i + k, caption, bytes[k - 1]);
     if (caption == kRowLow && !form.label.empty()) {
-      const int c = comment_record(line);
+      const int c = comment_record(ed.i + k);
       if (c < 0) {
         message_box(kNoRoomComment);
       } else {
-        std::memset(text[c].comm, 0, sizeof text[c].comm);
+        // Padded with blanks, as the name read from the field after the caption is.
+        std::memset(text[c].comm, ' ', sizeof text[c].comm - 1);
+        text[c].comm[sizeof text[c].comm - 1] = '\0';
         std::memcpy(text[c].comm, form.label.data(), form.label.size());
       }
     }
