@@ -160,6 +160,36 @@ I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
   }
 }
 
+// The hot pairs of lines that run as one handler: the first a one-line
+// instruction that either hands back or goes on to the next line.
+#define FAST_PAIRS                                                                             \
+  FAST_PAIR(05, C2) FAST_PAIR(0D, C2) FAST_PAIR(15, C2) FAST_PAIR(1D, C2) FAST_PAIR(25, C2)  \
+  FAST_PAIR(2D, C2) FAST_PAIR(3D, C2)                                 /* DCR r; JNZ */        \
+  FAST_PAIR(0B, 78) FAST_PAIR(1B, 7A)                                 /* DCX B; MOV A,B */    \
+  FAST_PAIR(B0, C2) FAST_PAIR(B1, C2) FAST_PAIR(B2, C2) FAST_PAIR(B3, C2) FAST_PAIR(B7, C2)  \
+  FAST_PAIR(7E, 23) FAST_PAIR(23, BE) FAST_PAIR(1A, 13) FAST_PAIR(12, 13) FAST_PAIR(77, 23)  \
+  FAST_PAIR(BE, C2) FAST_PAIR(BE, CA) FAST_PAIR(BE, DA) FAST_PAIR(BE, D2)                    \
+  FAST_PAIR(B8, C2) FAST_PAIR(B9, C2) FAST_PAIR(BA, C2) FAST_PAIR(BB, C2)                    \
+  FAST_PAIR(B8, CA) FAST_PAIR(B9, CA) FAST_PAIR(BA, CA) FAST_PAIR(BB, CA)                    \
+  FAST_PAIR(4F, 80) FAST_PAIR(47, 80) FAST_PAIR(0C, CD) FAST_PAIR(C5, 86) FAST_PAIR(71, 47)  \
+  FAST_PAIR(C1, C9) FAST_PAIR(E1, C9) FAST_PAIR(D1, C9) FAST_PAIR(23, C9)
+
+struct Pair {
+  uint8_t first, second;
+  const void* label;
+};
+
+// A first line of a pair: one byte, never a transfer of control.
+inline constexpr std::array<bool, 256> kPairable = [] {
+  std::array<bool, 256> t{};
+  for (int com = 0; com < 256; ++com) {
+    const i8080::Instruction in = i8080::kInstructions[com];
+    t[com] = in.length == 1 && !i8080::transfers(in.kind) && in.kind != Kind::Pchl && in.kind != Kind::Hlt &&
+             in.kind != Kind::None;
+  }
+  return t;
+}();
+
 #if defined(__OPTIMIZE__)
 #define FAST_FLATTEN [[gnu::flatten]]
 #else
@@ -222,11 +252,21 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)};
 #undef FAST_OP
 
-  // The decoded form this loop dispatches on: each line's handler.
+#define FAST_PAIR(a, b) {0x##a, 0x##b, &&pair_##a##b},
+  static const Pair kPairLabels[] = {FAST_PAIRS};
+#undef FAST_PAIR
+
+  // The decoded form this loop dispatches on: each line's handler, a pair's
+  // on the first line of a hot pair.
   static std::array<const void*, kLines + 2> handlers;
   static unsigned handlers_of = ~0u;
   if (handlers_of != g_decoded) {
-    for (int k = 0; k < kLines + 2; ++k) handlers[k] = kLabels[g_code[k]];
+    for (int k = 0; k < kLines + 2; ++k) {
+      handlers[k] = kLabels[g_code[k]];
+      if (k + 1 < kLines + 2)
+        for (const Pair& pair : kPairLabels)
+          if (g_code[k] == pair.first && g_code[k + 1] == pair.second) handlers[k] = pair.label;
+    }
     handlers_of = g_decoded;
   }
   const void* const* const handler = handlers.data();
@@ -249,6 +289,24 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   FAST_STOP_AND_DISPATCH();
 
   goto *handler[c.i];
+  // A pair: the two handlers one after the other, without the dispatch
+  // between them. When the first one's countdown would end, or a stop
+  // address is on the second line, the first runs alone.
+#define FAST_PAIR(a, b)                                                                     \
+  pair_##a##b:                                                                              \
+  static_assert(kPairable[0x##a]);                                                          \
+  if (budget < 2) goto op_##a;                                                              \
+  if constexpr (kStops) {                                                                   \
+    if (c.i + 1 == s0 || c.i + 1 == s1 || c.i + 1 == s2 || c.i + 1 == s3) goto op_##a;      \
+  }                                                                                         \
+  if (!execute<0x##a, kNormal>(cpu, c)) goto hand_back;                                     \
+  --budget;                                                                                 \
+  if (!execute<0x##b, kNormal>(cpu, c)) goto hand_back;                                     \
+  if (--budget == 0) goto poll;                                                             \
+  FAST_STOP_AND_DISPATCH();
+  FAST_PAIRS
+#undef FAST_PAIR
+
   FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
   FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)
 #undef FAST_OP
