@@ -210,6 +210,8 @@ test('at a phone\'s size: the screen as wide as the window, the key bar below it
   const [frame, bar] = await Promise.all(['#frame', '#keybar'].map((s) => page.locator(s).boundingBox()));
   assert.ok(frame.width > 340 && frame.width <= 360, `the screen is ${frame.width} px wide`);
   assert.ok(bar && bar.y >= frame.y + frame.height, 'the key bar is below the screen');
+  const legend = await page.locator('#legend').boundingBox();
+  assert.ok(legend.x >= 4 && legend.x + legend.width <= 356, `the legend's text runs to the window's edge: ${JSON.stringify(legend)}`);
   const tap = (key) => page.tap(`#keybar button[data-key="${key}"]`);
 
   await tap('F1');
