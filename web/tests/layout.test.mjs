@@ -222,6 +222,15 @@ test('at a phone\'s size: the screen as wide as the window, the key bar below it
   await page.keyboard.insertText('0800');
   await tap('Enter');
   await screen.waitFor('0800', { row: 2 });
+  // The field keeps the focus, so a keyboard closed by hand opens again
+  // only if a tap on the screen or on the keyboard key gives it anew.
+  await page.evaluate(() => {
+    window.focusCount = 0;
+    document.getElementById('text-in').addEventListener('focus', () => window.focusCount++);
+  });
+  await page.tap('#frame');
+  await tap('keyboard');
+  assert.equal(await page.evaluate(() => window.focusCount), 2, 'the text field gained the focus on each tap');
   // The on-screen keyboard's Backspace: no key event, a change it cannot
   // make in the empty field.
   await page.keyboard.insertText('mvi x');
