@@ -30,6 +30,7 @@
 #include "MENU_MEW.h"
 #include "WORK1.h"
 #include "WORK_FAST.h"
+#include "WORK_UNDO.h"
 #include "WREGISTR.h"
 #include "conio.h"
 #include "cp866.h"
@@ -119,9 +120,7 @@ void wait_key_kept() {
 
 // ---- texts ------------------------------------------------------------------------
 const char* const kHeader = "  метка  адpес   код     мнемокод/комментаpий F6 меню F9 ускp.T=          сек"_cp;
-const char* const kKeyLine = "F1 команды F2 шаг F3 пpеpывание F5 авт.Стоп-любой ключ F7 выход F8 Повтоp"_cp;
-const char* const kKeyLinePort =
-    "F1 команды F2 шаг F3 пpеpывание ОЗУ F5 авт.Стоп-любой ключ F7 выход F8 Повтоp"_cp;
+const char* const kKeyLine = "F1 команды F2 шаг F3 пpеpыв. F4 назад F5 авт.Стоп-любой ключ F7 выход F8 Повтоp"_cp;
 const char* const kBits = "D7 D6 D5 D4 D3 D2 D1 D0";
 
 void put_bits(int value) {
@@ -389,7 +388,7 @@ int inportvv(int* in_port, int j) {
   }
   _setcursortype(_NOCURSOR);
   fill(1, 80, 25, kBlack);
-  put_text(1, 25, kBlack, kKeyLinePort);
+  put_text(1, 25, kBlack, kKeyLine);
   textbackground(1);
   return m;
 }
@@ -414,7 +413,8 @@ void ram_cursor_row(int yozy, bool highlighted, const int* ozy, int minozy) {
 }
 }  // namespace
 
-void ram_window(int* ozy, int minozy, int maxozy, int& numozy) {
+void ram_window(int* ozy, int minozy, int maxozy, int& numozy,
+                const std::function<void(unsigned address)>& storing) {
   minozy &= 0xFFFF;
   maxozy &= 0xFFFF;
   window(1, 1, 80, 25);
@@ -452,7 +452,10 @@ void ram_window(int* ozy, int minozy, int maxozy, int& numozy) {
         if (key == K_ENTER) {
           const int value = read_hex_cells(74, yozy, 2);
           const int k = row_address - minozy;
-          if (row_address >= 0 && value >= 0 && k >= 0 && k < kRamCells) ozy[k] = value;
+          if (row_address >= 0 && value >= 0 && k >= 0 && k < kRamCells) {
+            if (storing) storing(static_cast<unsigned>(row_address));
+            ozy[k] = value;
+          }
         }
         ram_cursor_row(yozy, false, ozy, minozy);
         if (key == K_UP) {
@@ -570,6 +573,11 @@ class Run {
 
  private:
   bool fast() const { return avt_ == 1 && yck_ == 1; }
+  undo::Place place() const { return {i_, y_, port_panel_}; }
+  int port_entry(bool input, int port);
+  void show_port_panel();
+  void step_back();
+  void show_history();
   int hl() const { return m_.ron[R_H] * 256 + m_.ron[R_L]; }
   inline int line_of(int address);
   void flush();
@@ -642,6 +650,7 @@ class Run {
   int y_ = 2;              // row of the current line
   int num1_ = 0;           // start address
   unsigned lost_target_ = 0;  // the address of the last transfer out of the program
+  int port_panel_ = undo::kPanelNone;  // what the port panel shows (undo::panel_of)
 
   // Address lookup by arithmetic when the lines' addresses have no gaps.
   bool contiguous_ = false;
@@ -714,6 +723,7 @@ int Run::read(int address) {
 void Run::write(int address, int value) {
   const unsigned a = address & 0xFFFF;
   if (a >= m_.minozy && a <= m_.maxozy) {
+    undo::ram_written(a, m_.ozy[a - m_.minozy]);
     m_.ozy[a - m_.minozy] = value;
     m_.numozy = a;
     if (!fast()) note_ram(a);
@@ -963,6 +973,7 @@ int Run::main(int k) {
   for (int l = 0; contiguous_ && l <= imax_; ++l) contiguous_ = numb_[l].number == base_ + l;
   if (contiguous_) fast_decode(numb_, imax_);
 
+  undo::clear();
   if (k == 22) {
     num1_ = 0;
     m_.minozy = 0x8000;
@@ -994,6 +1005,8 @@ int Run::main(int k) {
     refuse_start(static_cast<unsigned>(num1_));
     i_ = ask_start();
     if (i_ < 0 || !ask_ram()) return back_unstarted();
+    undo::clear();
+    port_panel_ = undo::kPanelNone;
     frame = true;
   }
 }
@@ -1096,10 +1109,12 @@ void Run::port_view(bool input) {
     if (table[2 * k + 1] == port) j = 2 * k + 1;
   if (j >= 0) {
     print_porto(table, j, input ? 1 : 0);
+    port_panel_ = undo::panel_of(input, j);
   } else {
     put_text(58, 11, kBlinkYellow | 0x70, " Не использовался    "_cp);
     read_key();
     fill_rect(58, 11, 80, 13, kGrey);
+    port_panel_ = undo::kPanelGrey;
   }
   textattr(kBlue);
 }
@@ -1198,7 +1213,10 @@ void Run::menu_action(int answer) {
     case A_IN_PORT: port_view(true); break;
     case A_RAM: {
       int numozy = m_.numozy;
-      ram_window(m_.ozy.data(), m_.minozy, m_.maxozy, numozy);
+      ram_window(m_.ozy.data(), m_.minozy, m_.maxozy, numozy, [this](unsigned address) {
+        undo::record(undo::Kind::Ram, m_, place());
+        undo::ram_written(address, m_.ozy[address - m_.minozy]);
+      });
       m_.numozy = static_cast<uint16_t>(numozy);
       sync_panel();
       break;
@@ -1208,7 +1226,9 @@ void Run::menu_action(int answer) {
       // On blue, so that a field left looks as the panel shows its value.
       flush();
       textattr(kBlue);
+      undo::record(undo::Kind::Registers, m_, place());
       m_.SP = wregistr(m_.SP, m_.ron.data(), m_.pris.data()) & 0xFFFF;
+      undo::drop_if_unchanged(m_);
       registr(m_.SP, m_.ron.data(), m_.pris.data());
       _setcursortype(_NOCURSOR);
       textattr(kBlue);
@@ -1257,6 +1277,7 @@ Run::Next Run::interrupt() {
   // A HLT has halted the 8080 (the line is never left), so the interrupt
   // resumes after it, as the wait for an interrupt with EI and HLT needs.
   const int i_from = i_, y_from = y_;
+  undo::record(undo::Kind::Interrupt, m_, place());
   const int here = numb_[i_].number;
   const int back = (numb_[i_].mcod & 0xFF) == 0x76 ? (here + 1) & 0xFFFF : here;
   m_.SP = (m_.SP - 1) & 0xFFFF;
@@ -1285,6 +1306,7 @@ Run::Next Run::left_program() {
 }
 
 Run::Next Run::step() {
+  undo::record(undo::Kind::Step, m_, place());
   pinned_ = true;
   pin_line_ = i_;
   pin_row_ = y_;
@@ -1355,23 +1377,27 @@ Run::Next Run::step() {
     }
     case G1::Out: {                    // OUT port
       const int port = fetch();
-      const int j = port_slot(m_.out_port.data(), port);
+      const int j = port_entry(false, port);
       flush();
       if (j < 0) {
         ports_full_message();
-          } else {
+      } else {
+        undo::port_written(false, j + 1, m_.out_port[j + 1]);
         m_.out_port[j + 1] = r[R_A];
         print_porto(m_.out_port.data(), j, 0);
+        port_panel_ = undo::panel_of(false, j);
       }
       break;
     }
     case G1::In: {                     // IN port
       const int port = fetch();
-      const int j = port_slot(m_.in_port.data(), port);
+      const int j = port_entry(true, port);
       flush();
       if (j < 0) {
         ports_full_message();
-          } else {
+      } else {
+        undo::port_written(true, j + 1, m_.in_port[j + 1]);
+        port_panel_ = undo::panel_of(true, j);
         const int answer = inportvv(m_.in_port.data(), j);
         r[R_A] = m_.in_port[j + 1] & 0xFF;
         print_porto(m_.in_port.data(), j, 1);
@@ -1430,6 +1456,7 @@ Run::Next Run::step() {
           m_.inta = 0;
           break;
         case 0x76:                     // HLT: the line is not left
+          undo::drop_if_unchanged(m_);
           pinned_ = false;
           --m_.steps;
           if (fast()) draw_listing_from_current();
@@ -1449,6 +1476,71 @@ Run::Next Run::step() {
   return keyboard_check();
 }
 
+// Finds or adds a port as port_slot does, journalling the cells it changes.
+int Run::port_entry(bool input, int port) {
+  int* table = input ? m_.in_port.data() : m_.out_port.data();
+  const int count = table[0];
+  const int j = port_slot(table, port);
+  if (j >= 0 && table[0] != count) {
+    undo::port_written(input, 0, count);
+    undo::port_written(input, j, 0);
+  }
+  return j;
+}
+
+// The port panel as port_panel_ says.
+void Run::show_port_panel() {
+  if (port_panel_ == undo::kPanelNone) {
+    fill_rect(57, 11, 80, 13, kBlue);
+  } else if (port_panel_ == undo::kPanelGrey) {
+    fill_rect(57, 11, 80, 13, kBlue);
+    fill_rect(58, 11, 80, 13, kGrey);
+  } else {
+    const bool input = port_panel_ >= 64;
+    fill(57, 57, 11, kBlue);
+    fill(57, 57, 12, kBlue);
+    print_porto(input ? m_.in_port.data() : m_.out_port.data(), port_panel_ & 63, input ? 1 : 0);
+  }
+  textattr(kBlue);
+}
+
+// F4: the newest change taken back, and the screen showing the machine as
+// it was before it.
+void Run::step_back() {
+  flush();
+  undo::Place p = place();
+  undo::TakenBack what{};
+  if (!undo::take_back(m_, p, numb_, imax_, what)) {
+    soun_d(20);
+    message_until_key(45, 80, kBlack, "Шагов назад больше нет"_cp);
+    return;
+  }
+  i_ = p.line;
+  y_ = p.row;
+  list_top_ = i_ - y_ + 2;
+  if (list_top_ < 0) {
+    list_top_ = 0;
+    y_ = i_ + 2;
+  }
+  list_cleared_ = false;
+  list_dirty_ = true;
+  port_panel_ = p.port_panel;
+  show_port_panel();
+  if (what.first_address >= 0) note_ram(what.first_address);
+  else if (panel_first_ < 0) note_ram(m_.numozy);
+  panel_dirty_ = true;
+  flush();
+}
+
+void Run::show_history() {
+  flush();
+  if (!undo::history_view(m_, numb_, imax_)) {
+    soun_d(20);
+    message_until_key(45, 80, kBlack, "Команд ещё не было"_cp);
+  }
+  textattr(kBlue);
+}
+
 // The automatic run's instructions that need no more than registers, flags
 // and RAM, as many as the fast path takes before it hands back.
 FastEnd Run::fast_steps() {
@@ -1461,6 +1553,14 @@ FastEnd Run::fast_steps() {
   }
   FastRun r{&m_, imax_, base_, i_, y_, fast(), stop_lines, list_top_, list_cleared_, list_dirty_,
             panel_first_, panel_dirty_, polls_};
+  // The stretch is journalled whole, also when the tests' script runs out inside it.
+  struct Stretch {
+    const Machine& m;
+    uint64_t from;
+    ~Stretch() { undo::run_ends(m.steps - from); }
+  };
+  undo::run_begins(m_, place());
+  const Stretch stretch{m_, m_.steps};
   const FastEnd end = fast_run(r);
   i_ = r.i;
   y_ = r.y;
@@ -1561,6 +1661,15 @@ int Run::loop() {
       case K_F3:
         next = interrupt();
         if (next == Next::Top) next = keyboard_check();
+        break;
+      case K_F4:
+        back_to_current_page();
+        step_back();
+        next = Next::Wait;
+        break;
+      case K_F10:
+        show_history();
+        next = Next::Wait;
         break;
       default:
         next = Next::LoopTest;
