@@ -1524,12 +1524,14 @@ void Run::step_back() {
   }
   list_cleared_ = false;
   list_dirty_ = true;
-  port_panel_ = p.port_panel;
-  show_port_panel();
   if (what.first_address >= 0) note_ram(what.first_address);
   else if (panel_first_ < 0) note_ram(m_.numozy);
   panel_dirty_ = true;
   flush();
+  // The panels over the listing's column 57, which its redraw has covered.
+  registr(m_.SP, m_.ron.data(), m_.pris.data());
+  port_panel_ = p.port_panel;
+  show_port_panel();
 }
 
 void Run::show_history() {

@@ -290,14 +290,14 @@ void write_row(char* out, const number* numb, int imax, int line, Kind kind, con
   if ((kind == Kind::Step || kind == Kind::Run) && line >= 0 && line <= imax) {
     std::snprintf(s, sizeof s, " %04x  ", numb[line].number);
     row.add(s);
-    const int table_row = numb[line].mcod >> 8;
-    const int length = table_row >= 0 && table_row < maxcom ? row_length(table_row) : 1;
+    const int table_row = lookup_code(numb[line].mcod & 0xFF);
+    const int length = table_row >= 0 ? row_length(table_row) : 1;
     for (int k = 0; k < 3; ++k) {
       if (k < length && line + k <= imax) std::snprintf(s, sizeof s, "%02x ", numb[line + k].mcod & 0xFF);
       else std::snprintf(s, sizeof s, "   ");
       row.add(s);
     }
-    std::snprintf(s, sizeof s, " %-14s", table_row >= 0 && table_row < 250 ? mcod[table_row] : "");
+    std::snprintf(s, sizeof s, " %-14s", table_row >= 0 ? mcod[table_row] : "");
   } else {
     std::snprintf(s, sizeof s, " %-31s", caption_of(kind));
   }
