@@ -82,6 +82,7 @@ struct Cpu {
   bool list_cleared, list_dirty;
   int panel_first;
   bool panel_touched;
+  undo::Log log;       // the journal's log of old cells, its position kept here while the loop runs
 
   // Registers by the 8080's register field (not 6).
   template <int R>
@@ -117,7 +118,7 @@ struct Cpu {
   }
   void write(int address, int value) {
     address &= 0xFFFF;
-    undo::ram_written(address, ram[address - minozy]);
+    log.written(address, ram[address - minozy]);
     ram[address - minozy] = value;
     note(address);
   }
@@ -456,6 +457,7 @@ template <bool kStops, bool kNormal>
   c.list_dirty = run.list_dirty;
   c.panel_first = run.panel_first;
   c.panel_touched = false;
+  c.log = undo::log();
   const int s0 = run.stop_lines[0], s1 = run.stop_lines[1], s2 = run.stop_lines[2], s3 = run.stop_lines[3];
 
   // The keyboard check of the budget-th instruction asks the keyboard.
@@ -483,6 +485,7 @@ template <bool kStops, bool kNormal>
     run.panel_first = c.panel_first;
     if (c.panel_touched) run.panel_dirty = true;
     run.polls = polls;
+    undo::set_log(c.log);
   };
 
 #define FAST_OP(h, l) &&op_##h##l,

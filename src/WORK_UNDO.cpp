@@ -23,14 +23,17 @@
 
 namespace undo {
 
+namespace {
+uint32_t g_cells[kLogCells];  // the log's ring
+}  // namespace
+
 namespace detail {
-uint32_t g_written = 0;
+Log g_log{g_cells, kLogCells - 1, 0};
 }  // namespace detail
 
 namespace {
 
-uint32_t g_log[kLogCells];
-using detail::g_written;
+uint32_t& g_written = detail::g_log.position;
 
 // A logged cell: a RAM address, or kPortCell + 256 x table + element.
 constexpr uint32_t kPortCell = 0x10000;
@@ -111,7 +114,7 @@ int* cell_of(Machine& m, uint32_t entry) {
 int put_cells_back(Machine& m, uint32_t from) {
   int first = -1;
   while (g_written != from) {
-    const uint32_t entry = g_log[--g_written & (kLogCells - 1)];
+    const uint32_t entry = g_cells[--g_written & (kLogCells - 1)];
     if (int* cell = cell_of(m, entry)) *cell = static_cast<int>(entry & 0xFF);
     if ((entry >> 8) < kPortCell) first = static_cast<int>(entry >> 8);
   }
@@ -161,7 +164,7 @@ void run_ends(uint64_t executed) {
 
 void port_written(bool input, int element, int old) {
   const uint32_t where = kPortCell + (input ? 0x100u : 0u) + static_cast<uint32_t>(element & 0xFF);
-  detail::g_sink[g_written++ & detail::g_mask] = where << 8 | (old & 0xFF);
+  detail::g_log.cells[g_written++ & detail::g_log.mask] = where << 8 | (old & 0xFF);
 }
 
 bool take_back(Machine& m, Place& place, const number* numb, int imax, TakenBack& what) {
@@ -259,7 +262,7 @@ void put_back_listing(Changes& c, uint32_t from, uint32_t to) {
   Written w[8];
   int n = 0;
   for (uint32_t k = to; k != from;) {
-    const uint32_t entry = g_log[--k & (kLogCells - 1)];
+    const uint32_t entry = g_cells[--k & (kLogCells - 1)];
     int* cell = cell_of(g_copy, entry);
     if (!cell) continue;
     const uint32_t where = entry >> 8;
@@ -307,11 +310,6 @@ void write_row(char* out, const number* numb, int imax, int line, Kind kind, con
 
 }  // namespace
 
-namespace detail {
-uint32_t* g_sink = g_log;
-uint32_t g_mask = kLogCells - 1;
-}  // namespace detail
-
 int history(const Machine& m, const number* numb, int imax, char (*rows)[81]) {
   g_copy = m;
   int n = 0;  // rows filled from the end of `rows` backwards
@@ -336,11 +334,9 @@ int history(const Machine& m, const number* numb, int imax, char (*rows)[81]) {
       put_state(r, g_copy, p);
       g_scratch = g_copy;
       const int want = static_cast<int>(std::min<uint64_t>(r.count, kHistoryRows - n));
-      const uint32_t saved = g_written;
+      const Log saved = log();
       uint32_t scratch_log[16];
-      detail::g_sink = scratch_log;
-      detail::g_mask = 15;
-      g_written = 0;
+      set_log({scratch_log, 15, 0});
       if (r.count > static_cast<uint32_t>(want))
         fast_replay(g_scratch, imax, numb[0].number, p.line, p.row, r.count - static_cast<uint32_t>(want));
       for (int q = 0; q < want; ++q) {
@@ -359,9 +355,7 @@ int history(const Machine& m, const number* numb, int imax, char (*rows)[81]) {
         cell_changes(one, w, cells);
         write_row(rows[kHistoryRows - n - want + q], numb, imax, line, Kind::Run, one);
       }
-      detail::g_sink = g_log;
-      detail::g_mask = kLogCells - 1;
-      g_written = saved;
+      set_log(saved);
       n += want;
     }
     to = r.written;

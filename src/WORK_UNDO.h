@@ -55,15 +55,20 @@ void run_begins(const Machine& m, const Place& place);
 void run_ends(uint64_t executed);
 
 // The old value of a cell about to be written: a RAM address, or element
-// `element` of a port table.
+// `element` of a port table. The fast path takes the log's position into a
+// local copy (log, set_log) so that it stays in a machine register.
+struct Log {
+  uint32_t* cells;    // the ring: the journal's, or a scratch ring while the history executes a stretch again
+  uint32_t mask;      // ring size - 1
+  uint32_t position;  // cells logged so far
+  void written(unsigned address, int old) { cells[position++ & mask] = (address & 0xFFFF) << 8 | (old & 0xFF); }
+};
 namespace detail {
-extern uint32_t* g_sink;    // the log's ring; a scratch ring while the history executes a stretch again
-extern uint32_t g_mask;     // ring size - 1
-extern uint32_t g_written;  // cells logged so far; the ring position
+extern Log g_log;
 }  // namespace detail
-inline void ram_written(unsigned address, int old) {
-  detail::g_sink[detail::g_written++ & detail::g_mask] = (address & 0xFFFF) << 8 | (old & 0xFF);
-}
+inline Log log() { return detail::g_log; }
+inline void set_log(const Log& log) { detail::g_log = log; }
+inline void ram_written(unsigned address, int old) { detail::g_log.written(address, old); }
 void port_written(bool input, int element, int old);
 
 // What a step back changed on the screen's behalf.
