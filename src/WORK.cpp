@@ -606,7 +606,7 @@ class Run {
   int loop();
   enum class Next { LoopTest, Top, Wait, End };
   Next step();
-  FastEnd fast_steps();
+  FastEnd fast_steps(bool continued);
   bool stops_here() const;
   // After a step of the automatic run: an ordinary key stops it, F3 raises
   // an interrupt while interrupts are enabled, another extended key is
@@ -1545,7 +1545,7 @@ void Run::show_history() {
 
 // The automatic run's instructions that need no more than registers, flags
 // and RAM, as many as the fast path takes before it hands back.
-FastEnd Run::fast_steps() {
+FastEnd Run::fast_steps(bool continued) {
   if (!contiguous_ || paged_ || !fast_run_on() || i_ < 0 || i_ > imax_ || y_ < 2 || y_ > 24)
     return FastEnd::Step;
   int stop_lines[4];
@@ -1561,7 +1561,7 @@ FastEnd Run::fast_steps() {
     uint64_t from;
     ~Stretch() { undo::run_ends(m.steps - from); }
   };
-  undo::run_begins(m_, place());
+  undo::run_begins(m_, place(), continued);
   const Stretch stretch{m_, m_.steps};
   const FastEnd end = fast_run(r);
   i_ = r.i;
@@ -1604,9 +1604,15 @@ int Run::loop() {
     // The automatic run: one step after another without the command wait;
     // the fast path takes the instructions it can, step the others.
     if (avt_ == 1) {
+      bool polled = false;  // the last stretch ended at a look at the keyboard, and nothing else came
       do {
-        switch (fast_steps()) {
-          case FastEnd::Poll: next = keyboard_check(); break;
+        const FastEnd end = fast_steps(polled);
+        polled = false;
+        switch (end) {
+          case FastEnd::Poll:
+            next = keyboard_check();
+            polled = true;
+            break;
           case FastEnd::Key: next = key_during_run(); break;
           case FastEnd::Stop: next = Next::Top; break;
           case FastEnd::Step: next = step(); break;

@@ -50,9 +50,11 @@ struct Record {
   Kind kind;
 };
 
+static_assert(sizeof(Record) == 40, "the journal's size is stated in the README");
 Record g_records[kRecords];
 uint32_t g_total = 0;  // records made (less those taken back); the ring position
 uint32_t g_first = 0;  // the oldest record still whole
+bool g_open = false;   // the newest record is a stretch of the run that the next may continue
 
 Record& at(uint32_t k) { return g_records[k & (kRecords - 1)]; }
 
@@ -109,16 +111,21 @@ int* cell_of(Machine& m, uint32_t entry) {
   return where >= m.minozy && where <= m.maxozy ? &m.ozy[k] : nullptr;
 }
 
-// The record's cells back, newest first, down to its start; the first RAM
-// address put back (the oldest written), or -1.
-int put_cells_back(Machine& m, uint32_t from) {
-  int first = -1;
+// The record's cells back, newest first, down to its start.
+void put_cells_back(Machine& m, uint32_t from) {
   while (g_written != from) {
     const uint32_t entry = g_cells[--g_written & (kLogCells - 1)];
     if (int* cell = cell_of(m, entry)) *cell = static_cast<int>(entry & 0xFF);
-    if ((entry >> 8) < kPortCell) first = static_cast<int>(entry >> 8);
   }
-  return first;
+}
+
+// The first RAM address logged from `from` to `to`, or -1.
+int first_ram_cell(uint32_t from, uint32_t to) {
+  for (; from != to; ++from) {
+    const uint32_t where = g_cells[from & (kLogCells - 1)] >> 8;
+    if (where < kPortCell) return static_cast<int>(where);
+  }
+  return -1;
 }
 
 // The newest record can be taken back while its cells are all in the log.
@@ -137,9 +144,11 @@ void execute_again(Machine& m, Place& p, const number* numb, int imax, uint64_t 
 void clear() {
   g_total = g_first = 0;
   g_written = 0;
+  g_open = false;
 }
 
 void record(Kind kind, const Machine& m, const Place& place) {
+  g_open = false;
   at(g_total) = state_of(kind, m, place);
   ++g_total;
   if (g_total - g_first > kRecords) g_first = g_total - kRecords;
@@ -151,15 +160,17 @@ void drop_if_unchanged(const Machine& m) {
   if (r.written == g_written && registers_equal(r, m) && r.cycles == m.cycles) --g_total;
 }
 
-void run_begins(const Machine& m, const Place& place) { record(Kind::Run, m, place); }
+void run_begins(const Machine& m, const Place& place, bool continues) {
+  if (continues && g_open && g_total != g_first && at(g_total - 1).count < kStretch) return;
+  record(Kind::Run, m, place);
+  at(g_total - 1).count = 0;
+}
 
 void run_ends(uint64_t executed) {
   Record& r = at(g_total - 1);
-  if (executed == 0) {
-    --g_total;
-    return;
-  }
-  r.count = static_cast<uint32_t>(std::min<uint64_t>(executed, UINT32_MAX));
+  r.count = static_cast<uint32_t>(std::min<uint64_t>(r.count + executed, UINT32_MAX));
+  g_open = r.count != 0;
+  if (r.count == 0) --g_total;
 }
 
 void port_written(bool input, int element, int old) {
@@ -169,9 +180,11 @@ void port_written(bool input, int element, int old) {
 
 bool take_back(Machine& m, Place& place, const number* numb, int imax, TakenBack& what) {
   if (!newest_whole()) return false;
+  g_open = false;
   Record& r = at(g_total - 1);
   what.kind = r.kind;
-  what.first_address = put_cells_back(m, r.written);
+  const uint32_t end = g_written;
+  put_cells_back(m, r.written);
   put_state(r, m, place);
   if (r.kind == Kind::Run && r.count > 1) {
     --r.count;
@@ -179,6 +192,9 @@ bool take_back(Machine& m, Place& place, const number* numb, int imax, TakenBack
   } else {
     --g_total;
   }
+  // Executed again, the stretch logs the same cells as before, so the log
+  // from here to the old end still holds what the instruction taken back wrote.
+  what.first_address = first_ram_cell(g_written, end);
   return true;
 }
 

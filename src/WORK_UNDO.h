@@ -19,6 +19,7 @@ namespace undo {
 constexpr int kRecords = 16384;    // records kept; each covers one change or one stretch of a run
 constexpr int kLogCells = 65536;   // old values of written cells kept
 constexpr int kHistoryRows = 2048; // rows the history view shows at most
+constexpr uint32_t kStretch = 4096; // a stretch of the run goes on in its record up to this many instructions
 
 enum class Kind : uint8_t {
   Step,       // one instruction stepped (F2, or one the run loop's own step executed)
@@ -51,7 +52,9 @@ void record(Kind kind, const Machine& m, const Place& place);
 void drop_if_unchanged(const Machine& m);
 
 // A stretch of the fast path begins and ends; `executed` instructions ran.
-void run_begins(const Machine& m, const Place& place);
+// `continues`: nothing happened since the last stretch ended but a look at
+// the keyboard, so its record may go on.
+void run_begins(const Machine& m, const Place& place, bool continues);
 void run_ends(uint64_t executed);
 
 // The old value of a cell about to be written: a RAM address, or element
