@@ -82,7 +82,7 @@ struct Cpu {
   bool list_cleared, list_dirty;
   int panel_first;
   bool panel_touched;
-  undo::Log log;       // the journal's log of old cells, its position kept here while the loop runs
+  uint32_t logged;     // the journal's log position, kept here while the loop runs
 
   // Registers by the 8080's register field (not 6).
   template <int R>
@@ -118,7 +118,7 @@ struct Cpu {
   }
   void write(int address, int value) {
     address &= 0xFFFF;
-    log.written(address, ram[address - minozy]);
+    undo::log_cell(logged, address, ram[address - minozy]);
     ram[address - minozy] = value;
     note(address);
   }
@@ -457,7 +457,7 @@ template <bool kStops, bool kNormal>
   c.list_dirty = run.list_dirty;
   c.panel_first = run.panel_first;
   c.panel_touched = false;
-  c.log = undo::log();
+  c.logged = undo::logged();
   const int s0 = run.stop_lines[0], s1 = run.stop_lines[1], s2 = run.stop_lines[2], s3 = run.stop_lines[3];
 
   // The keyboard check of the budget-th instruction asks the keyboard.
@@ -485,7 +485,7 @@ template <bool kStops, bool kNormal>
     run.panel_first = c.panel_first;
     if (c.panel_touched) run.panel_dirty = true;
     run.polls = polls;
-    undo::set_log(c.log);
+    undo::set_logged(c.logged);
   };
 
 #define FAST_OP(h, l) &&op_##h##l,

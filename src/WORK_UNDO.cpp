@@ -23,17 +23,15 @@
 
 namespace undo {
 
-namespace {
-uint32_t g_cells[kLogCells];  // the log's ring
-}  // namespace
-
 namespace detail {
-Log g_log{g_cells, kLogCells - 1, 0};
+uint32_t g_cells[kLogCells];
+uint32_t g_logged = 0;
 }  // namespace detail
 
 namespace {
 
-uint32_t& g_written = detail::g_log.position;
+using detail::g_cells;
+uint32_t& g_written = detail::g_logged;
 
 // A logged cell: a RAM address, or kPortCell + 256 x table + element.
 constexpr uint32_t kPortCell = 0x10000;
@@ -175,7 +173,7 @@ void run_ends(uint64_t executed) {
 
 void port_written(bool input, int element, int old) {
   const uint32_t where = kPortCell + (input ? 0x100u : 0u) + static_cast<uint32_t>(element & 0xFF);
-  detail::g_log.cells[g_written++ & detail::g_log.mask] = where << 8 | (old & 0xFF);
+  g_cells[g_written++ & (kLogCells - 1)] = where << 8 | (old & 0xFF);
 }
 
 bool take_back(Machine& m, Place& place, const number* numb, int imax, TakenBack& what) {
@@ -343,35 +341,36 @@ int history(const Machine& m, const number* numb, int imax, char (*rows)[81]) {
       ++n;
     } else {
       // The stretch again from its start on a scratch machine, one
-      // instruction at a time, its cells logged into a scratch ring; only
-      // the rows that still fit are written.
+      // instruction at a time; the few cells each logs past the log's end
+      // are put back after it. Only the rows that still fit are written.
       put_back_listing(c, r.written, to);
       Place p;
       put_state(r, g_copy, p);
       g_scratch = g_copy;
       const int want = static_cast<int>(std::min<uint64_t>(r.count, kHistoryRows - n));
-      const Log saved = log();
-      uint32_t scratch_log[16];
-      set_log({scratch_log, 15, 0});
-      if (r.count > static_cast<uint32_t>(want))
-        fast_replay(g_scratch, imax, numb[0].number, p.line, p.row, r.count - static_cast<uint32_t>(want));
-      for (int q = 0; q < want; ++q) {
+      for (uint32_t q = 0; q < r.count; ++q) {
         const Record before = state_of(Kind::Run, g_scratch, p);
         const int line = p.line;
-        g_written = 0;
+        const uint32_t end = g_written;
+        std::array<uint32_t, 4> kept;
+        for (uint32_t e = 0; e < kept.size(); ++e) kept[e] = g_cells[(end + e) & (kLogCells - 1)];
         fast_replay(g_scratch, imax, numb[0].number, p.line, p.row, 1);
-        Changes one;
-        register_changes(one, before, g_scratch);
-        Written w[4];
-        int cells = 0;
-        for (uint32_t e = 0; e < g_written && cells < 4; ++e) {
-          const uint32_t where = scratch_log[e] >> 8;
-          w[cells++] = {where, g_scratch.ram(static_cast<uint16_t>(where)), -1};
+        const int row = static_cast<int>(q) - static_cast<int>(r.count - static_cast<uint32_t>(want));
+        if (row >= 0) {
+          Changes one;
+          register_changes(one, before, g_scratch);
+          Written w[4];
+          int cells = 0;
+          for (uint32_t e = end; e != g_written && cells < 4; ++e) {
+            const uint32_t where = g_cells[e & (kLogCells - 1)] >> 8;
+            w[cells++] = {where, g_scratch.ram(static_cast<uint16_t>(where)), -1};
+          }
+          cell_changes(one, w, cells);
+          write_row(rows[kHistoryRows - n - want + row], numb, imax, line, Kind::Run, one);
         }
-        cell_changes(one, w, cells);
-        write_row(rows[kHistoryRows - n - want + q], numb, imax, line, Kind::Run, one);
+        for (uint32_t e = 0; e < kept.size(); ++e) g_cells[(end + e) & (kLogCells - 1)] = kept[e];
+        g_written = end;
       }
-      set_log(saved);
       n += want;
     }
     to = r.written;

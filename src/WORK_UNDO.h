@@ -58,20 +58,19 @@ void run_begins(const Machine& m, const Place& place, bool continues);
 void run_ends(uint64_t executed);
 
 // The old value of a cell about to be written: a RAM address, or element
-// `element` of a port table. The fast path takes the log's position into a
-// local copy (log, set_log) so that it stays in a machine register.
-struct Log {
-  uint32_t* cells;    // the ring: the journal's, or a scratch ring while the history executes a stretch again
-  uint32_t mask;      // ring size - 1
-  uint32_t position;  // cells logged so far
-  void written(unsigned address, int old) { cells[position++ & mask] = (address & 0xFFFF) << 8 | (old & 0xFF); }
-};
+// `element` of a port table. The fast path keeps the log's position in a
+// local while it runs (logged, set_logged), so that it stays in a machine
+// register.
 namespace detail {
-extern Log g_log;
+extern uint32_t g_cells[kLogCells];  // the log's ring: address << 8 | old value
+extern uint32_t g_logged;            // cells logged so far; the ring position
 }  // namespace detail
-inline Log log() { return detail::g_log; }
-inline void set_log(const Log& log) { detail::g_log = log; }
-inline void ram_written(unsigned address, int old) { detail::g_log.written(address, old); }
+inline void log_cell(uint32_t& position, unsigned address, int old) {
+  detail::g_cells[position++ & (kLogCells - 1)] = (address & 0xFFFF) << 8 | (old & 0xFF);
+}
+inline uint32_t logged() { return detail::g_logged; }
+inline void set_logged(uint32_t position) { detail::g_logged = position; }
+inline void ram_written(unsigned address, int old) { log_cell(detail::g_logged, address, old); }
 void port_written(bool input, int element, int old);
 
 // What a step back changed on the screen's behalf.
