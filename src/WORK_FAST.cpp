@@ -82,7 +82,6 @@ struct Cpu {
   bool list_cleared, list_dirty;
   int panel_first;
   bool panel_touched;
-  uint32_t logged;     // the journal's log position, kept here while the loop runs
 
   // Registers by the 8080's register field (not 6).
   template <int R>
@@ -118,7 +117,7 @@ struct Cpu {
   }
   void write(int address, int value) {
     address &= 0xFFFF;
-    undo::log_cell(logged, address, ram[address - minozy]);
+    undo::fast_written(address - minozy, address, ram[address - minozy]);
     ram[address - minozy] = value;
     note(address);
   }
@@ -457,7 +456,6 @@ template <bool kStops, bool kNormal>
   c.list_dirty = run.list_dirty;
   c.panel_first = run.panel_first;
   c.panel_touched = false;
-  c.logged = undo::logged();
   const int s0 = run.stop_lines[0], s1 = run.stop_lines[1], s2 = run.stop_lines[2], s3 = run.stop_lines[3];
 
   // The keyboard check of the budget-th instruction asks the keyboard.
@@ -485,7 +483,6 @@ template <bool kStops, bool kNormal>
     run.panel_first = c.panel_first;
     if (c.panel_touched) run.panel_dirty = true;
     run.polls = polls;
-    undo::set_logged(c.logged);
   };
 
 #define FAST_OP(h, l) &&op_##h##l,

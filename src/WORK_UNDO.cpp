@@ -26,6 +26,8 @@ namespace undo {
 namespace detail {
 uint32_t g_cells[kLogCells];
 uint32_t g_logged = 0;
+uint32_t g_marks[kRamCells];
+uint32_t g_generation = 1;
 }  // namespace detail
 
 namespace {
@@ -126,6 +128,15 @@ int first_ram_cell(uint32_t from, uint32_t to) {
   return -1;
 }
 
+// A generation no cell is marked with: what the fast path writes from now
+// on is logged again at its first write.
+void new_generation() {
+  if (++detail::g_generation == 0) {
+    std::fill(std::begin(detail::g_marks), std::end(detail::g_marks), 0u);
+    detail::g_generation = 1;
+  }
+}
+
 // The newest record can be taken back while its cells are all in the log.
 bool newest_whole() { return g_total != g_first && g_written - at(g_total - 1).written <= kLogCells; }
 
@@ -143,10 +154,12 @@ void clear() {
   g_total = g_first = 0;
   g_written = 0;
   g_open = false;
+  new_generation();
 }
 
 void record(Kind kind, const Machine& m, const Place& place) {
   g_open = false;
+  new_generation();
   at(g_total) = state_of(kind, m, place);
   ++g_total;
   if (g_total - g_first > kRecords) g_first = g_total - kRecords;
@@ -179,6 +192,7 @@ void port_written(bool input, int element, int old) {
 bool take_back(Machine& m, Place& place, const number* numb, int imax, TakenBack& what) {
   if (!newest_whole()) return false;
   g_open = false;
+  new_generation();  // the stretch executed again logs its cells anew
   Record& r = at(g_total - 1);
   what.kind = r.kind;
   const uint32_t end = g_written;
@@ -354,6 +368,7 @@ int history(const Machine& m, const number* numb, int imax, char (*rows)[81]) {
         const uint32_t end = g_written;
         std::array<uint32_t, 4> kept;
         for (uint32_t e = 0; e < kept.size(); ++e) kept[e] = g_cells[(end + e) & (kLogCells - 1)];
+        new_generation();  // every cell the instruction writes is logged
         fast_replay(g_scratch, imax, numb[0].number, p.line, p.row, 1);
         const int row = static_cast<int>(q) - static_cast<int>(r.count - static_cast<uint32_t>(want));
         if (row >= 0) {

@@ -58,19 +58,24 @@ void run_begins(const Machine& m, const Place& place, bool continues);
 void run_ends(uint64_t executed);
 
 // The old value of a cell about to be written: a RAM address, or element
-// `element` of a port table. The fast path keeps the log's position in a
-// local while it runs (logged, set_logged), so that it stays in a machine
-// register.
+// `element` of a port table. Every write of a step is logged; the fast path
+// logs RAM cell k only at its first write in a record (a cell marked with
+// the record's generation is logged already), which is all it takes to put
+// the stretch's start back.
 namespace detail {
-extern uint32_t g_cells[kLogCells];  // the log's ring: address << 8 | old value
-extern uint32_t g_logged;            // cells logged so far; the ring position
+extern uint32_t g_cells[kLogCells];    // the log's ring: address << 8 | old value
+extern uint32_t g_logged;              // cells logged so far; the ring position
+extern uint32_t g_marks[kRamCells];    // by RAM cell: the generation in which the fast path logged it
+extern uint32_t g_generation;          // the newest record's; a new record takes a new one
 }  // namespace detail
-inline void log_cell(uint32_t& position, unsigned address, int old) {
-  detail::g_cells[position++ & (kLogCells - 1)] = (address & 0xFFFF) << 8 | (old & 0xFF);
+inline void ram_written(unsigned address, int old) {
+  detail::g_cells[detail::g_logged++ & (kLogCells - 1)] = (address & 0xFFFF) << 8 | (old & 0xFF);
 }
-inline uint32_t logged() { return detail::g_logged; }
-inline void set_logged(uint32_t position) { detail::g_logged = position; }
-inline void ram_written(unsigned address, int old) { log_cell(detail::g_logged, address, old); }
+inline void fast_written(unsigned k, unsigned address, int old) {
+  if (detail::g_marks[k] == detail::g_generation) return;
+  detail::g_marks[k] = detail::g_generation;
+  ram_written(address, old);
+}
 void port_written(bool input, int element, int old);
 
 // What a step back changed on the screen's behalf.
