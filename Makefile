@@ -25,13 +25,32 @@ bench:
 	cd build-bench && for b in bench_*; do [ -x "$$b" ] && ./$$b; done
 
 fuzz:
-	CXX=clang++ cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DT8080_FUZZ=ON -DT8080_NO_TESTS=ON
-	cmake --build build-fuzz -j $(JOBS)
+	$(MAKE) fuzz-build
 	cd build-fuzz && for f in fuzz_*; do [ -x "$$f" ] || continue; n=$${f#fuzz_}; \
 	  mkdir -p found/$$n && ./$$f -max_total_time=60 found/$$n ../tests/fuzz/corpus/$$n; done
 
+# The fuzz targets built, not run (as CI does).
+.PHONY: fuzz-build
+fuzz-build:
+	CXX=clang++ cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DT8080_FUZZ=ON -DT8080_NO_TESTS=ON
+	cmake --build build-fuzz -j $(JOBS)
+
+# Installs the Release build under $(PREFIX) (bin/, share/trainer8080/,
+# share/man/), below $(DESTDIR) when given.
+PREFIX ?= /usr/local
+
+.PHONY: install deb
+install: release
+	DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX)
+
+# A Debian package of the same, for /usr, in build-deb/.
+deb:
+	cmake -S . -B build-deb $(GEN) -DCMAKE_BUILD_TYPE=Release -DT8080_NO_TESTS=ON -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build build-deb -j $(JOBS)
+	cd build-deb && cpack -G DEB
+
 clean:
-	rm -rf build build-test build-bench build-fuzz build-web build-web-native build-web-wasm build-web-bench
+	rm -rf build build-test build-bench build-fuzz build-deb build-web build-web-native build-web-wasm build-web-bench
 
 # ---- the browser build ----------------------------------------------------------
 # The native tools make the help texts and demonstrations; Emscripten builds

@@ -1,7 +1,12 @@
 # The demonstration programs: data/demos/NAME.lst (text listings) become the
 # program files JDNAME beside the program, built by the companion tool with
-# its assembly pass so that label-named jumps carry their addresses.
+# its assembly pass so that label-named jumps carry their addresses; the
+# remarks at the head of each listing become JDNAME.TXT, the page shown when
+# the demonstration is opened.
 file(GLOB DEMO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/demos/*.lst)
+if(NOT DEMO_SOURCES)
+  message(FATAL_ERROR "no demonstration programs in data/demos/")
+endif()
 set(DEMO_OUTPUTS)
 foreach(src ${DEMO_SOURCES})
   get_filename_component(name ${src} NAME_WE)
@@ -13,7 +18,13 @@ foreach(src ${DEMO_SOURCES})
     DEPENDS t8080 ${src}
     COMMENT "Demonstration program JD${name}"
     VERBATIM)
-  list(APPEND DEMO_OUTPUTS ${out})
+  add_custom_command(
+    OUTPUT ${out}.TXT
+    COMMAND helpconv --remarks ${src} ${out}.TXT
+    DEPENDS helpconv ${src}
+    COMMENT "Remarks of JD${name}"
+    VERBATIM)
+  list(APPEND DEMO_OUTPUTS ${out} ${out}.TXT)
 endforeach()
 add_custom_target(demos ALL DEPENDS ${DEMO_OUTPUTS})
 

@@ -22,7 +22,7 @@ file(GLOB DEMO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/demos/*.lst)
 foreach(src ${DEMO_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   string(TOUPPER ${name} name)
-  list(APPEND WEB_DATA JD${name})
+  list(APPEND WEB_DATA JD${name} JD${name}.TXT)
 endforeach()
 set(WEB_PRELOAD)
 set(WEB_DATA_FILES)
@@ -51,7 +51,8 @@ set_property(TARGET trainer8080 APPEND PROPERTY LINK_DEPENDS
   ${WEB_DIR}/library.js ${WEB_DIR}/pre.js ${WEB_DATA_FILES})
 
 # The page's own files beside the module; the font, where the system has it.
-set(WEB_PAGE_FILES ${WEB_DIR}/index.html ${WEB_DIR}/page.css ${WEB_DIR}/page.js ${WEB_DIR}/keys.js ${WEB_DIR}/folder.js)
+set(WEB_PAGE_FILES ${WEB_DIR}/index.html ${WEB_DIR}/page.css ${WEB_DIR}/page.js ${WEB_DIR}/keys.js
+  ${WEB_DIR}/folder.js ${WEB_DIR}/legend.js ${WEB_DIR}/loader.js)
 set(WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf)
 if(EXISTS ${WEB_FONT})
   list(APPEND WEB_PAGE_FILES ${WEB_FONT})

@@ -170,6 +170,10 @@ int utf8_key(std::string_view bytes) {
 }  // namespace
 
 std::string_view::size_type KeyDecoder::decode_one(std::string_view s, std::vector<int>& out) {
+  // Pasted text may end its lines with CR LF: one Enter, not two.
+  const bool lf_after_cr = after_cr_ && s[0] == '\n';
+  after_cr_ = s[0] == '\r';
+  if (lf_after_cr) return 1;
   const Piece piece = measure(s);
   const std::string_view seq = s.substr(0, piece.length);
   const auto b0 = static_cast<unsigned char>(seq[0]);
@@ -177,6 +181,8 @@ std::string_view::size_type KeyDecoder::decode_one(std::string_view s, std::vect
     if (!piece.complete) return piece.length;  // a cut UTF-8 character
     if (seq.size() > 1) {
       emit(utf8_key(seq), out);
+    } else if (b0 < 0x20 && stand_in_scan_[b0] != 0) {
+      emit(ext(stand_in_scan_[b0]), out);
     } else if (b0 < 0x80) {
       emit(plain_key(b0), out);
     }
@@ -217,6 +223,10 @@ bool waits_for_utf8(std::string_view s) {
   return static_cast<unsigned char>(s[lead]) >= 0x80;
 }
 }  // namespace
+
+void KeyDecoder::use(const StandIn& stand_in) {
+  stand_in_scan_[static_cast<unsigned char>(stand_in.control) & 0x1F] = stand_in.scan;
+}
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<int>& out) {
   pending_.append(bytes);

@@ -2,6 +2,7 @@
 // and the decoding of terminal byte sequences into DOS key bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,15 +22,31 @@ enum : int {
 
 namespace console {
 
+// Keys some terminals lack (a vt220 has no F5, a vt100 no PgUp or PgDn):
+// where the terminal's terminfo entry has no string for such a key, a
+// control key stands in for it.
+struct StandIn {
+  char control;            // the byte of Ctrl+letter
+  int scan;                // the key it gives
+  const char* capability;  // the key's terminfo name
+};
+inline constexpr std::array<StandIn, 3> kStandIns = {{
+    {'R' & 0x1F, scan::F5, "kf5"},
+    {'B' & 0x1F, scan::PgUp, "kpp"},
+    {'F' & 0x1F, scan::PgDn, "knp"},
+}};
+
 // Turns bytes read from a terminal (xterm, tmux/screen, the Linux console,
 // vt100) into DOS key bytes: an ordinary key is its code page 866 byte (UTF-8
 // Cyrillic included), an extended key is 0 followed by its scan code.
-// Sequences it does not know are dropped. A key whose bytes have not all come
+// Sequences it does not know are dropped. CR, LF and CR LF are each one Enter. A key whose bytes have not all come
 // is kept until they do, or until the escape delay passes without a byte (a
 // slow link spreads a sequence over several reads).
 class KeyDecoder {
  public:
   explicit KeyDecoder(int escape_delay_ms = 100) : delay_ms_(escape_delay_ms) {}
+  // From now on the stand-in's control key gives its key.
+  void use(const StandIn& stand_in);
   // Feeds bytes as they arrive; appends the DOS bytes of the keys complete.
   void feed(std::string_view bytes, std::vector<int>& out);
   // How long to wait for more bytes before expire(); -1 when nothing would
@@ -43,7 +60,9 @@ class KeyDecoder {
  private:
   std::string_view::size_type decode_one(std::string_view s, std::vector<int>& out);
   std::string pending_;  // bytes of a key not yet complete
+  bool after_cr_ = false;  // the last key was CR: an LF right after it is the same Enter
   int delay_ms_;
+  std::array<int, 32> stand_in_scan_{};  // per control byte: the scan code it gives, 0 none
 };
 
 // The escape delay: the ESCDELAY variable in milliseconds, as ncurses

@@ -203,8 +203,10 @@ void remove_handlers() {
 
 class TerminalBackend : public Backend {
  public:
-  TerminalBackend(const Palette& palette, const term::CursorStyle& cursor_style)
-      : palette_(palette), cursor_style_(cursor_style), decoder_(escape_delay_ms(std::getenv("ESCDELAY"))) {}
+  TerminalBackend(const Palette& palette, const term::CursorStyle& cursor_style, const std::vector<StandIn>& stand_ins)
+      : palette_(palette), cursor_style_(cursor_style), decoder_(escape_delay_ms(std::getenv("ESCDELAY"))) {
+    for (const StandIn& s : stand_ins) decoder_.use(s);
+  }
 
   int read_byte(const Frame& frame) override {
     while (keys_.empty()) {
@@ -434,8 +436,9 @@ class TerminalGuard {
     intrflush(stdscr, FALSE);
     typeahead(-1);
     palette_.setup();
-    cursor_style_ = term::cursor_style(choice.open, tigetstr("Ss"), tigetstr("Se"), std::getenv("TMUX") != nullptr,
+    cursor_style_ = term::cursor_style(choice.open, tigetstr("Ss"), std::getenv("TMUX") != nullptr,
                                        std::getenv("VTE_VERSION") != nullptr);
+    stand_ins_ = term::stand_ins_needed();
     // Without an alternate screen the program's last screen would stay
     // under the shell's prompt.
     const char* clear = tigetstr("clear");
@@ -459,11 +462,13 @@ class TerminalGuard {
   const std::string& refusal() const { return refusal_; }
   const Palette& palette() const { return palette_; }
   const term::CursorStyle& cursor_style() const { return cursor_style_; }
+  const std::vector<StandIn>& stand_ins() const { return stand_ins_; }
 
  private:
   SCREEN* screen_ = nullptr;
   Palette palette_;
   term::CursorStyle cursor_style_;
+  std::vector<StandIn> stand_ins_;
   std::string refusal_;  // why the screen was not started
 };
 
@@ -483,7 +488,7 @@ int run_in_terminal(int (*body)()) {
     std::fputs(guard.refusal().c_str(), stderr);
     return 1;
   }
-  TerminalBackend terminal(guard.palette(), guard.cursor_style());
+  TerminalBackend terminal(guard.palette(), guard.cursor_style(), guard.stand_ins());
   BackendInstall install(terminal);
   return body();
 }
@@ -494,6 +499,16 @@ int run_in_terminal(int (*body)()) {
 
 namespace console::term {
 
+namespace {
+constexpr int kLightGrey = 7;
+// With eight colours, the foregrounds that read below 3:1 on light grey in
+// xterm's palette (#e5e5e5; bright colours as bold): green, cyan, brown and
+// their bright halves, light magenta, white. Light grey itself is left as
+// it is: grey on grey hides on purpose.
+constexpr std::array<bool, 16> kFaintOnLightGrey = {false, false, true,  true,  false, false, true,  false,
+                                                    false, false, true,  true,  false, true,  true,  true};
+}  // namespace
+
 Look look_of(int attr, int colours, int pairs, bool can_blink) {
   const int fg = attr & 0x0F, bg = (attr >> 4) & 7;
   Look look;
@@ -503,10 +518,16 @@ Look look_of(int attr, int colours, int pairs, bool can_blink) {
     look.fg = colour_of(fg, colours);
     look.bg = colour_of(bg, colours);
   } else if (colours >= 8 && pairs >= 64) {
-    look.pair = bg * 8 + (fg & 7);
-    look.fg = kDosToAnsi[fg & 7];
+    if (bg == kLightGrey && kFaintOnLightGrey[fg]) {
+      // Light grey is the terminal's white here: text on it must be dark.
+      look.pair = bg * 8;
+      look.fg = kDosToAnsi[0];
+    } else {
+      look.pair = bg * 8 + (fg & 7);
+      look.fg = kDosToAnsi[fg & 7];
+      if (fg & 8) look.flags |= kBold;
+    }
     look.bg = kDosToAnsi[bg];
-    if (fg & 8) look.flags |= kBold;
   } else {
     // Black and blue are the ground of every screen; a lighter background
     // (the current line, active fields, boxes) stands out in reverse.
@@ -521,10 +542,11 @@ namespace {
 std::string_view family(std::string_view term) { return term.substr(0, term.find_first_of("-.")); }
 }  // namespace
 
-CursorStyle cursor_style(std::string_view term, const char* ss, const char* se, bool in_tmux, bool in_vte) {
-  // DECSCUSR: 1 blinking block, 3 blinking underline (the DOS cursors blink), 0 the terminal's own.
-  if (has_capability(ss))
-    return {tiparm(ss, 1), tiparm(ss, 3), has_capability(se) ? std::string(se) : std::string(tiparm(ss, 0))};
+CursorStyle cursor_style(std::string_view term, const char* ss, bool in_tmux, bool in_vte) {
+  // DECSCUSR: 1 blinking block, 3 blinking underline (the DOS cursors blink),
+  // 0 the terminal's own shape, which the user may have set; terminfo's Se
+  // is a steady block in most entries.
+  if (has_capability(ss)) return {tiparm(ss, 1), tiparm(ss, 3), tiparm(ss, 0)};
   const std::string_view f = family(term);
   if (f == "linux") return {"\x1b[?6c", "\x1b[?2c", "\x1b[?0c"};  // the console's own: full block, underline
   constexpr std::array<std::string_view, 9> kDecscusr = {"xterm",     "tmux", "vte", "gnome", "konsole", "foot",
@@ -560,6 +582,13 @@ TermChoice choose_terminal(const char* term, Entry own, Entry fallback, bool tty
                     "; install ncurses-base (or ncurses-term) or set TERM to a terminal this system knows\n"};
   return {fb, "trainer8080: " + what + ", so " + fb + " was used" +
                   (unset ? "" : " (install the terminal's terminfo entry to use its own)") + "\n"};
+}
+
+std::vector<StandIn> stand_ins_needed() {
+  std::vector<StandIn> needed;
+  for (const StandIn& s : kStandIns)
+    if (!has_capability(tigetstr(s.capability))) needed.push_back(s);
+  return needed;
 }
 
 void show_cursor(int shape, const CursorStyle& style, int out_fd) {

@@ -3,6 +3,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "keys.h"
 
 namespace console {
 
@@ -35,7 +38,8 @@ struct Look {
 // included), which can blink or not. With 16 colours and 128 pairs each DOS
 // colour has its own (the nearest fixed palette entry with 88 and 256
 // colours, so the terminal's palette is never changed); with 8 colours and 64
-// pairs the bright half is the low three bits with bold; with fewer, reverse
+// pairs the bright half is the low three bits with bold, and a light
+// foreground on light grey (the terminal's white) turns black; with fewer, reverse
 // for a background lighter than blue and bold for a bright foreground. Blink
 // falls back to bold.
 Look look_of(int attr, int colours, int pairs, bool can_blink);
@@ -64,9 +68,14 @@ struct CursorStyle {
   std::string underline;  // _NORMALCURSOR
   std::string reset;      // the terminal's own shape, at exit
 };
-// term: the TERM in use; ss, se: its terminfo Ss and Se strings (nullptr when
-// missing); in_tmux / in_vte: the program runs inside tmux / a VTE terminal.
-CursorStyle cursor_style(std::string_view term, const char* ss, const char* se, bool in_tmux, bool in_vte);
+// term: the TERM in use; ss: its terminfo Ss string (nullptr when missing);
+// in_tmux / in_vte: the program runs inside tmux / a VTE terminal.
+CursorStyle cursor_style(std::string_view term, const char* ss, bool in_tmux, bool in_vte);
+
+// ---- keys ----------------------------------------------------------------------
+// The stand-ins (kStandIns) for the keys the current ncurses terminal's
+// entry lacks.
+std::vector<StandIn> stand_ins_needed();
 
 // Shows the cursor of shape (0 hidden, 1 solid block, 2 normal) on the
 // current ncurses screen: visible with curs_set(1) in every terminal, then

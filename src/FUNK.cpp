@@ -641,6 +641,21 @@ std::string title_block(const std::string& title, const std::string& second) {
   return out;
 }
 
+// A demonstration's remarks as the listing's remark lines, "; " before
+// each, and an empty line after them; nothing for a program without.
+std::string remarks_block(const std::string& remarks) {
+  std::string out;
+  for (std::size_t at = 0; at < remarks.size();) {
+    std::size_t end = remarks.find('\n', at);
+    if (end == std::string::npos) end = remarks.size();
+    std::string line = remarks.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out += "; " + line + "\n";
+    at = end + 1;
+  }
+  return out.empty() ? out : out + "\n";
+}
+
 // " Да " or " Нет " chosen with Left and Right (or K and M), Enter decides.
 // -1 for Esc, 1 for the whole program, 0 for a part.
 int ask_whole() {
@@ -714,11 +729,12 @@ void print_listing(const number* numb, const comment* text, const met1* met, int
       cputs(kAskAuthor);
       cputs("\r\n");
       if (!read_title_line(second)) return;
-      if (!prn.write(title_block(title, second))) {
+      const std::string remarks = remarks_block(program_remarks);
+      if (!prn.write(title_block(title, second)) || !prn.write(remarks)) {
         cannot_print();
         return;
       }
-      nummax = 0xFFFF, z = stk - 3, first = 0;
+      nummax = 0xFFFF, z = stk - 3 - static_cast<int>(std::count(remarks.begin(), remarks.end(), '\n')), first = 0;
       break;
     }
     int lo = -1, hi = 0xFFFF;
@@ -758,8 +774,10 @@ void print_listing(const number* numb, const comment* text, const met1* met, int
     }
     if (key) continue;  // after a pause the line does not count toward the sheet
     if (--z == 0) {
-      if (!esc_key()) z = stk;  // the next sheet is in
-      else if (!pause_goes_on()) return;
+      // Any key but Esc: the next sheet is in. Esc is the pause's first key,
+      // so the pause waits for one more.
+      if (!esc_key()) z = stk;
+      else if (esc_key()) return;
     }
   }
 }

@@ -15,9 +15,11 @@
 #include <ctime>
 #include <string_view>
 
+#include "MENU_ME.h"
 #include "backend.h"
 #include "conio.h"
 #include "cp866.h"
+#include "MENU_ME.h"
 
 // ---- the file layout ----------------------------------------------------------
 
@@ -352,6 +354,14 @@ struct Entry {
   std::string dir;    // where it lies
 };
 
+// JDNAME.TXT beside JDNAME holds the demonstration's remarks: no program.
+constexpr std::string_view kRemarksSuffix = ".TXT";
+
+bool is_remarks_file(const std::string& name) {
+  return name.size() > kRemarksSuffix.size() &&
+         has_prefix(name.substr(name.size() - kRemarksSuffix.size()), kRemarksSuffix);
+}
+
 std::vector<Entry> scan_directory(const std::string& dir, std::string_view prefix) {
   std::vector<Entry> found;
   DIR* d = opendir(dir.c_str());
@@ -359,6 +369,7 @@ std::vector<Entry> scan_directory(const std::string& dir, std::string_view prefi
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (!has_prefix(name, prefix)) continue;
+    if (prefix == "JD" && is_remarks_file(name)) continue;
     struct stat st {};
     if (stat((dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     std::tm tm{};
@@ -372,20 +383,11 @@ std::vector<Entry> scan_directory(const std::string& dir, std::string_view prefi
   return found;
 }
 
-std::string executable_dir() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  std::string s(path, static_cast<std::size_t>(n));
-  const std::size_t slash = s.rfind('/');
-  return slash == std::string::npos ? std::string() : s.substr(0, slash);
-}
-
 // The files a list offers: the current directory's; for the demonstration
-// programs also those beside the executable that no file here shadows.
+// programs also those of the program's own data that no file here shadows.
 std::vector<Entry> list_files(std::string_view prefix, bool with_builtin) {
   std::vector<Entry> entries = scan_directory(".", prefix);
-  const std::string beside = with_builtin ? executable_dir() : std::string();
+  const std::string beside = with_builtin ? helpfile::data_dir() : std::string();
   if (beside.empty()) return entries;
   const std::size_t own = entries.size();
   for (Entry& e : scan_directory(beside, prefix)) {
@@ -426,14 +428,15 @@ bool ask_overwrite() {
   }
 }
 
-void save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int mn, char* buf_t) {
+// True when the file was written.
+bool save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int mn, char* buf_t) {
   std::string name;
   for (;;) {
     _setcursortype(_SOLIDCURSOR);
     open_box();
     write_at(1, 1, "Введите имя файла    "_cp);
     std::memset(buf_t, 0, 32);
-    if (vvod1(kNameLength, buf_t) == 27) return;
+    if (vvod1(kNameLength, buf_t) == 27) return false;
     const std::string typed = trimmed(std::string_view(buf_t, strnlen(buf_t, kNameLength)));
     if (has_control_character(typed)) {
       box_message(2, "Недопустимый символ в имени"_cp);
@@ -452,21 +455,21 @@ void save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int m
   // Counts the store cannot hold would make a file no open accepts.
   if (imax >= kLines || cn < 0 || cn >= kComments || mn < 0 || mn >= kLabels) {
     box_message(2, "Нет записи/n"_cp);
-    return;
+    return false;
   }
   const int written = std::max(imax, -1);
   auto bytes = progfile::serialize(numb, text, met, written, cn, mn);
   if (imax < 0) bytes.resize(progfile::kHeaderBytes);  // no line: the header alone
   switch (progfile::write_safely(path, bytes, written, cn)) {
     case progfile::WriteFault::none: break;
-    case progfile::WriteFault::open: box_message(2, "Не могу откpыть файл "_cp + name); return;
-    case progfile::WriteFault::lines: box_message(2, "Нет записи/n"_cp); return;
-    case progfile::WriteFault::comments: box_message(2, "Нет записи комментаpия/n"_cp); return;
-    case progfile::WriteFault::labels: box_message(2, "Нет записи меток         /n"_cp); return;
+    case progfile::WriteFault::open: box_message(2, "Не могу откpыть файл "_cp + name); return false;
+    case progfile::WriteFault::lines: box_message(2, "Нет записи/n"_cp); return false;
+    case progfile::WriteFault::comments: box_message(2, "Нет записи комментаpия/n"_cp); return false;
+    case progfile::WriteFault::labels: box_message(2, "Нет записи меток         /n"_cp); return false;
   }
   if (imax < 0) {
     box_message(2, "Нет записи/n"_cp);
-    return;
+    return false;
   }
   window(50, 7, 78, 7);
   textattr(kBoxAttr);
@@ -474,14 +477,15 @@ void save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int m
   cprintf("Записано пpогpамма %d байт"_cp, imax + 1);
   int scan;
   read_key(scan);
+  return true;
 }
 
 int save_program(number* numb, comment* text, met1* met, int imax, int cn, int mn, char* buf_t) {
   const SavedBox box;
-  save_dialog(numb, text, met, imax, cn, mn, buf_t);
+  const bool written = save_dialog(numb, text, met, imax, cn, mn, buf_t);
   box.restore();
   _setcursortype(_SOLIDCURSOR);
-  return imax;
+  return written ? imax : kNotSaved;
 }
 
 // ---- the file list -----------------------------------------------------------------------
@@ -591,6 +595,40 @@ void no_files(std::string_view prefix) {
   box.restore();
 }
 
+// ---- the remarks of a demonstration -------------------------------------------------------
+
+char remarks_cells[2 * 76 * 21];  // the screen under the remarks page
+
+// The remarks beside a demonstration's file, as many bytes as a help page
+// may have; empty when there is no such file.
+std::string read_remarks(const Entry& entry) {
+  std::vector<uint8_t> bytes;
+  if (!progfile::read_bytes(entry.dir + "/" + entry.file + std::string(kRemarksSuffix), bytes)) return {};
+  bytes.resize(std::min(bytes.size(), helpfile::kMaxText));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The remarks on a page under a heading with the program's name, until a key.
+void show_remarks(const Entry& entry, const std::string& remarks) {
+  std::string page = "Демонстpационная пpогpамма "_cp + entry.shown;
+  page = std::string((76 - std::min<std::size_t>(page.size(), 76)) / 2, ' ') + page + "\r\n\r\n";
+  int lines = 0;
+  for (std::size_t at = 0; at < remarks.size() && lines < helpfile::kRemarkLines; ++lines) {
+    std::size_t end = remarks.find('\n', at);
+    if (end == std::string::npos) end = remarks.size();
+    std::string line = remarks.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    page += line.substr(0, helpfile::kRemarkColumns) + "\r\n";
+    at = end + 1;
+  }
+  for (; lines < helpfile::kRemarkLines + 1; ++lines) page += "\r\n";
+  page += "  Любая клавиша - к симулятоpу"_cp;
+  page += '\0';
+  window(1, 1, 80, 25);
+  _setcursortype(_NOCURSOR);
+  helpfile::text_page(page, remarks_cells);
+}
+
 int open_program(number* numb, comment* text, met1* met, int k, int* par) {
   const std::string_view prefix = k == 22 ? "JD" : "ZJ";
   for (;;) {
@@ -619,6 +657,14 @@ int open_program(number* numb, comment* text, met1* met, int k, int* par) {
     par[2] = image.cn;
     par[3] = image.mn;
     draw_editor_frame();
+    if (k == 22) {
+      program_remarks = read_remarks(entry);
+      if (!program_remarks.empty()) {
+        clrscr();  // the listing window, still showing the file list
+        show_remarks(entry, program_remarks);
+        draw_editor_frame();
+      }
+    }
     _setcursortype(_NORMALCURSOR);
     return image.imax;
   }

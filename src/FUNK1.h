@@ -15,6 +15,9 @@
 // an open clears the store itself, only when a file is about to be read.
 constexpr int kOpenCancelled = -2;
 
+// Result of a save that wrote no file (given up, refused or failed).
+constexpr int kNotSaved = -3;
+
 int wrrd(number* numb, comment* text, met1* met, int i, int imax, int cn, int mn, int k, int w,
          int* par, int f, char* buf_t);
 int vvod1(int a, char* string);

@@ -14,21 +14,26 @@
 namespace {
 
 constexpr const char* kBlockFile = "zzzz";
-constexpr int kMessageCells = 60;
-
-// A message at column 2 of row 2 of the current window, then a key; the
-// cells it covered are put back.
+// A message below the current window's first row (above it when that row
+// is the last listing row), from the window's second column but moved left
+// as far as it must to be seen whole; then a key, and the cells it covered
+// are put back. It goes straight into the cells: the window and the cursor
+// stay as they are.
 void block_message(const std::string& text) {
-  const int x = wherex(), y = wherey();
-  gotoxy(2, 2);
-  const int ax = console::frame().cursor_x, ay = console::frame().cursor_y;
-  const int right = std::min(80, ax + kMessageCells - 1);
-  char saved[2 * kMessageCells];
-  gettext(ax, ay, right, ay, saved);
-  cprintf("%s", text.c_str());
-  getch();
-  puttext(ax, ay, right, ay, saved);
-  gotoxy(x, y);
+  const auto& frame = console::frame();
+  const int win_left = frame.cursor_x - wherex() + 1, win_top = frame.cursor_y - wherey() + 1;
+  const int len = std::min(static_cast<int>(text.size()), console::kCols);
+  const int row = win_top + 1 < console::kRows ? win_top + 1 : win_top - 1;
+  const int left = std::min(win_left + 1, console::kCols + 1 - len);
+  const int right = left + len - 1;
+  char saved[2 * console::kCols];
+  gettext(left, row, right, row, saved);
+  const int attr = gettextattr();
+  for (int j = 0; j < len; ++j)
+    poke(a_ozy, 2 * (console::kCols * (row - 1) + left - 1 + j),
+         static_cast<uint16_t>(attr << 8 | static_cast<unsigned char>(text[j])));
+  if (getch() == 0) getch();
+  puttext(left, row, right, row, saved);
 }
 
 }  // namespace

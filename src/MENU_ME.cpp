@@ -3,12 +3,13 @@
 // help and menu texts, the marker and the help page.
 #include "MENU_ME.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include "MENU_MEW.h"
 #include "TEST.h"
@@ -20,6 +21,8 @@
 namespace helpfile {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kMenuLeft = 47;
 constexpr int kMenuTop = 6;
 constexpr int kMarkerLeft = 51;
@@ -28,30 +31,32 @@ constexpr int kPageLeft = 3, kPageTop = 3, kPageRight = 78, kPageBottom = 23;
 constexpr int kLightGrey = 7;
 constexpr int kBlack = 0;
 
-std::optional<std::string> fallback_dir;  // unset: the executable's directory
+std::optional<std::string> g_data_dir;  // unset: not looked for yet
 
-std::string executable_dir() {
-  std::array<char, 4096> path{};
-  ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return {};
-  std::string p(path.data(), static_cast<std::size_t>(n));
-  auto slash = p.rfind('/');
-  return slash == std::string::npos ? std::string{} : p.substr(0, slash);
-}
-
-const std::string& fallback() {
-  if (!fallback_dir) fallback_dir = executable_dir();
-  return *fallback_dir;
+// Beside the executable in a build tree; share/trainer8080 beside the bin/
+// of an installed one.
+std::string own_data_dir() {
+  std::error_code e;
+  const fs::path program = fs::read_symlink("/proc/self/exe", e);
+  if (e || !program.has_parent_path()) return {};
+  const fs::path bin = program.parent_path();
+  const fs::path installed = bin.parent_path() / "share" / "trainer8080";
+  return fs::is_directory(installed, e) ? installed.string() : bin.string();
 }
 
 }  // namespace
 
-void set_fallback_dir(const std::string& dir) { fallback_dir = dir; }
+const std::string& data_dir() {
+  if (!g_data_dir) g_data_dir = own_data_dir();
+  return *g_data_dir;
+}
+
+void set_data_dir(const std::string& dir) { g_data_dir = dir; }
 
 bool load(const char* name, std::span<char> text) {
   std::fill(text.begin(), text.end(), '\0');
   std::ifstream in(name, std::ios::binary);
-  if (!in && !fallback().empty()) in.open(fallback() + "/" + name, std::ios::binary);
+  if (!in && !data_dir().empty()) in.open(data_dir() + "/" + name, std::ios::binary);
   if (!in || text.empty()) return false;
   in.seekg(0, std::ios::end);
   auto length = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
@@ -121,16 +126,51 @@ void open_menu(int right, int clear_bottom, const char* name, const char* failur
     plain_puts(failure);
 }
 
-void page(const char* name, std::span<char> text, std::span<char> cells) {
+void text_page(std::span<const char> text, std::span<char> cells) {
   gettext(kPageLeft, kPageTop, kPageRight, kPageBottom, cells.data());
   window(kPageLeft, kPageTop, kPageRight, kPageBottom);
   textbackground(kLightGrey);
   clrscr();
   window(kPageLeft, kPageTop, 80, 25);
-  // A page that cannot be opened stays empty until the key.
-  if (load(name, text)) show(text);
+  show(text);
   wait_key();
   puttext(kPageLeft, kPageTop, kPageRight, kPageBottom, cells.data());
+  _setcursortype(_SOLIDCURSOR);
+}
+
+void page(const char* name, std::span<char> text, std::span<char> cells) {
+  // A page that cannot be opened stays empty until the key.
+  load(name, text);
+  text_page(text, cells);
+}
+
+void pages(std::span<const char* const> all, std::span<char> text, std::span<char> cells) {
+  // A further page whose file is not there is left out.
+  std::vector<const char*> names{all[0]};
+  for (std::size_t k = 1; k < all.size(); ++k)
+    if (load(all[k], text)) names.push_back(all[k]);
+  if (names.size() == 1) return page(names[0], text, cells);
+  constexpr int kHintRow = kPageBottom + 1;
+  gettext(kPageLeft, kPageTop, kPageRight, kHintRow, cells.data());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    window(kPageLeft, kPageTop, kPageRight, kHintRow);
+    textbackground(kLightGrey);
+    clrscr();
+    if (k + 1 < names.size()) {
+      char hint[80];
+      std::snprintf(hint, sizeof hint, " Стp. %zu из %zu: дальше - любая клавиша, выход - Esc"_cp, k + 1,
+                    names.size());
+      gotoxy(1, kHintRow - kPageTop + 1);
+      plain_puts(hint);
+    }
+    window(kPageLeft, kPageTop, 80, 25);
+    load(names[k], text);
+    show(text);
+    const int key = getch();
+    if (key == 0) getch();
+    else if (key == 27) break;
+  }
+  puttext(kPageLeft, kPageTop, kPageRight, kHintRow, cells.data());
   _setcursortype(_SOLIDCURSOR);
 }
 
@@ -147,11 +187,18 @@ char buferb[4096];  // screen cells under a page
 
 constexpr int kLeft = 47, kTop = 6, kRight = 75;
 constexpr int kFirstRow = 9;
-constexpr int kHelpLastRow = 13;
+constexpr int kHelpLastRow = 15;
 constexpr int kCommandLastRow = 15;
 
-constexpr std::array<const char*, 5> kGroupPages = {"MOV.TXT", "MAT.TXT", "LOG.TXT", "PER.TXT",
-                                                    "DOP.TXT"};
+// The help menu's entries: the instruction groups, some with a second page,
+// and the key pages of the editor and of the simulator.
+constexpr std::array<std::array<const char*, 2>, 7> kHelpPages = {{{"MOV.TXT", nullptr},
+                                                                   {"MAT.TXT", nullptr},
+                                                                   {"LOG.TXT", nullptr},
+                                                                   {"PER.TXT", "PER2.TXT"},
+                                                                   {"DOP.TXT", "DOP2.TXT"},
+                                                                   {"CPRAV.TXT", nullptr},
+                                                                   {"CPRAVW.TXT", nullptr}}};
 
 int help_menu() {
   gettext(kLeft, kTop, kRight, 16, bufer);
@@ -159,7 +206,7 @@ int help_menu() {
   for (;;) {
     helpfile::open_menu(kRight, 15, "MENU.TXT", "не могу откpыть файл "_cp, bufera);
     helpfile::marker(y, true);
-    const int key = helpfile::choose(y, kHelpLastRow, scan::F5);
+    const int key = helpfile::choose(y, kHelpLastRow, scan::F7);
     if (key == helpfile::kEsc) {
       puttext(kLeft, kTop, kRight, 15, bufer);
       _setcursortype(_SOLIDCURSOR);
@@ -168,7 +215,8 @@ int help_menu() {
     // The menu comes back with the marker on the entry just used, also
     // when it was chosen by its F-key rather than with Enter.
     y = kFirstRow + (key - scan::F1);
-    const char* name = kGroupPages[key - scan::F1];
+    const auto& entry = kHelpPages[key - scan::F1];
+    const char* name = entry[0];
     bool found = helpfile::load(name, bufera);
     puttext(kLeft, kTop, kRight, 15, bufer);
     if (!found) {
@@ -178,7 +226,7 @@ int help_menu() {
       _setcursortype(_SOLIDCURSOR);
       return 0;
     }
-    helpfile::page(name, bufera, buferb);
+    helpfile::pages(std::span(entry.data(), entry[1] ? 2 : 1), bufera, buferb);
   }
 }
 

@@ -17,13 +17,16 @@ namespace helpfile {
 // Largest text a help file may show: the text buffer holds it and a zero.
 constexpr std::size_t kMaxText = 4095;
 
-// Where a help file is looked for after the current directory: the
-// program's own directory unless set otherwise (tests point it elsewhere;
-// an empty string means nowhere).
-void set_fallback_dir(const std::string& dir);
+// Where the program's own files (help and menu texts, demonstration
+// programs) are looked for after the current directory: beside the
+// executable in a build tree, share/trainer8080 beside the bin/ of an
+// installed program; empty when neither can be told.
+const std::string& data_dir();
+// Points data_dir elsewhere (the browser build, tests; empty: nowhere).
+void set_data_dir(const std::string& dir);
 
-// Clears text, then reads the file (current directory first, then the
-// fallback) into it, at most kMaxText bytes and never more than
+// Clears text, then reads the file (current directory first, then
+// data_dir) into it, at most kMaxText bytes and never more than
 // text.size() - 1, so a zero byte always follows. False when no file opens.
 bool load(const char* name, std::span<char> text);
 
@@ -65,5 +68,15 @@ void open_menu(int right, int clear_bottom, const char* name, const char* failur
 // the area and sets the solid cursor. A file that cannot be opened leaves
 // the page empty. cells needs 3192 bytes.
 void page(const char* name, std::span<char> text, std::span<char> cells);
+// The same page with a text given, zero-terminated.
+void text_page(std::span<const char> text, std::span<char> cells);
+// Pages shown one after the other: under each but the last, row 24 says how
+// to go on (any key; Esc leaves). cells needs 3344 bytes.
+void pages(std::span<const char* const> names, std::span<char> text, std::span<char> cells);
+
+// The remarks of a demonstration (code page 866, CR LF lines): at most this
+// many lines of this many characters, shown on a page under a heading.
+constexpr int kRemarkLines = 17;
+constexpr std::size_t kRemarkColumns = 76;
 
 }  // namespace helpfile

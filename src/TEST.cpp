@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "DATA.h"
 #include "FIND.h"
@@ -30,8 +34,11 @@ met3 met2[kBlockLabels];
 
 char buf[32], buf_t[32], buf3[12], bufw3un[62], bufw3d[62];
 
+std::string program_remarks;
+
 void clr_st(number* numb, comment*, met1*) {
   for (int j = 0; j <= maxi; ++j) numb[j] = number{};
+  program_remarks.clear();
 }
 
 int clean(int i, int a) {
@@ -485,6 +492,14 @@ void show_listing() {
   if (ed.i > ed.imax) draw_new_line();
 }
 
+// A repeated line shares its comment record with the line it repeats until
+// one of them gets a comment of its own.
+bool comment_shared(int c) {
+  for (int j = 0; j <= std::min(ed.imax + 1, maxi); ++j)
+    if (j != ed.i && numb[j].ncomment == c) return true;
+  return false;
+}
+
 // The line's comment from the 24 cells after its mnemonic. A blank field
 // removes the comment when blank_removes, else leaves it.
 void store_comment(bool blank_removes) {
@@ -496,7 +511,7 @@ void store_comment(bool blank_removes) {
     return;
   }
   int c = line.ncomment;
-  if (c <= 0 || c >= kComments) {
+  if (c <= 0 || c >= kComments || comment_shared(c)) {
     if (ed.cn + 1 >= kComments) {
       message_box(kNoRoomComment);
       return;
@@ -527,6 +542,7 @@ Step block_command(int n);
 Step dispatch(int n, From from);
 Step navigate(int key);
 Step confirm_byte(int key);
+Step no_room_for_a_line();
 
 int low_byte_line = -1;  // the line last captioned as the low byte
 int new_line_label = 0;  // the label entry typed on the new line, until the line is entered
@@ -648,6 +664,13 @@ int field_start = 0;  // input position of the open mnemonic field
 
 Step repeat_previous_line() {
   if (ed.i == 0) return Step::Mnemonic;
+  if (row_of(ed.i - 1) == 0 || operand_row(row_of(ed.i - 1))) {
+    // Only an instruction or a data byte is repeated. The operand's two
+    // digits moved on by themselves: a copy of the operand, or of an empty
+    // line, would be a hidden instruction.
+    soun_d(50);
+    return Step::Mnemonic;
+  }
   numb[ed.i].mcod = numb[ed.i - 1].mcod;
   numb[ed.i].ncomment = numb[ed.i - 1].ncomment;
   paint_field_normal();
@@ -655,9 +678,239 @@ Step repeat_previous_line() {
   return Step::NextLine;
 }
 
+// ---- Intel-style operands ----
+// "mvi a,05", "lxi h,8000", "jmp start", "in 01", "mov a, b", "rst 1": the
+// data sheet's way of writing an instruction with its operand. The line
+// becomes the table's instruction and its operand lines are filled at once.
+
+struct OperandForm {
+  int row = 0;            // the instruction's table row
+  int value = -1;         // the operand written as a number; -1 none
+  std::string label;      // the operand written as a label name; empty none
+  std::string comment;    // the text after ";", leading blanks dropped
+};
+
+std::string upper_latin(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
+
+std::string_view trim_blanks(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The row whose text, without its trailing blank, is exactly `text`.
+int exact_row(std::string_view text) {
+  for (int r = 1; r <= lmax2b; ++r)
+    if (trim_blanks(mcod[r]) == text) return r;
+  return -1;
+}
+
+// A number of hexadecimal digits with an optional trailing H, at most max.
+int hex_operand(std::string_view t, int max) {
+  if (t.size() > 1 && t.back() == 'H') t.remove_suffix(1);
+  if (t.empty() || t.size() > 5) return -1;
+  int v = 0;
+  for (char c : t) {
+    if (!is_hex_digit(c)) return -1;
+    v = v * 16 + hex_value(c);
+  }
+  return v <= max ? v : -1;
+}
+
+bool label_name(std::string_view t) {
+  if (t.empty() || t.size() > 6 || !(t[0] >= 'A' && t[0] <= 'Z')) return false;
+  return std::all_of(t.begin(), t.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+// The label entry whose text is `name`, Latin letter case not counting (as
+// the assembly pass looks labels up); -1 for none.
+int label_entry(std::string_view name) {
+  for (int e = 1; e <= ed.mn && e < kLabels; ++e)
+    if (upper_latin(std::string_view(met[e].vmetka, strnlen(met[e].vmetka, 6))) == name) return e;
+  return -1;
+}
+
+constexpr std::string_view kRegisterWords[] = {"MOV", "MVI", "ADD", "ADC", "SUB", "SBB", "ANA",
+                                               "XRA", "ORA", "CMP", "INR", "DCR"};
+constexpr std::string_view kPairWords[] = {"LXI", "LDAX", "STAX", "PUSH", "POP", "INX", "DCX", "DAD"};
+
+// The field's text read as an instruction with data-sheet operands, when it
+// is one and means something else than the mnemonic lookup makes of it.
+std::optional<OperandForm> operand_form(std::string_view field) {
+  OperandForm form;
+  const std::size_t semicolon = field.find(';');
+  if (semicolon != std::string_view::npos) {
+    form.comment = std::string(trim_blanks(field.substr(semicolon + 1)));
+    field = field.substr(0, semicolon);
+  }
+  // The mnemonic from the field's first cell, then one blank before the
+  // operands: "JMP  back" is a jump with a remark, as it always was.
+  const std::string_view typed = field.substr(0, field.find_last_not_of(' ') + 1);
+  const std::string code = upper_latin(typed);
+  std::size_t w = 0;
+  while (w < code.size() && code[w] >= 'A' && code[w] <= 'Z') ++w;
+  const std::string word = code.substr(0, w);
+  if (word.empty() || (w + 1 < code.size() && code[w] == ' ' && code[w + 1] == ' ')) return std::nullopt;
+  const std::string_view rest = trim_blanks(std::string_view(code).substr(w));
+  std::vector<std::string> operands;
+  if (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    operands.emplace_back(trim_blanks(rest.substr(0, comma)));
+    if (comma != std::string_view::npos) operands.emplace_back(trim_blanks(rest.substr(comma + 1)));
+  }
+  for (const std::string& o : operands)
+    if (o.empty() || o.find_first_of(" ,") != std::string::npos) return std::nullopt;
+
+  const auto in = [&](const auto& words) { return std::find(std::begin(words), std::end(words), word) != std::end(words); };
+  std::string name = word;
+  std::size_t named = 0;  // operands that are part of the table's text
+  if (in(kRegisterWords) && !operands.empty()) {
+    name += " " + operands[0];
+    named = 1;
+    if (word == "MOV" && operands.size() == 2) name += "," + operands[1], named = 2;
+  } else if (in(kPairWords) && !operands.empty()) {
+    const std::string& p = operands[0];
+    name += " " + (p == "B" ? std::string("BC") : p == "D" ? std::string("DE") : p == "H" ? std::string("HL") : p);
+    named = 1;
+  } else if (word == "RST" && operands.size() == 1) {
+    name += operands[0];
+    named = 1;
+  }
+  form.row = exact_row(name);
+  if (form.row < 0) return std::nullopt;
+  const int length = row_length(form.row);
+  if (operands.size() > named + (length > 1 ? 1 : 0)) return std::nullopt;
+  if (operands.size() == named) {
+    // Nothing but the instruction's own name: only where the lookup would
+    // not find it ("push b", "lxi h", "rst 1").
+    char cells[10] = {};
+    std::memcpy(cells, field.data(), std::min<std::size_t>(field.size(), 9));
+    std::fill(cells + std::min<std::size_t>(field.size(), 9), cells + 9, ' ');
+    if (lookup_mnemonic(cells) == form.row) return std::nullopt;
+    return form;
+  }
+  const std::string& operand = operands.back();
+  form.value = hex_operand(operand, length == 2 ? 0xFF : 0xFFFF);
+  if (length == 3 && label_name(operand) && (form.value < 0 || label_entry(operand) >= 0)) {
+    form.value = -1;
+    form.label = typed.substr(typed.size() - operand.size());  // as typed, ending the text
+  }
+  if (form.value < 0 && form.label.empty()) return std::nullopt;
+  return form;
+}
+
+// Text straight into the mnemonic field: the instruction and its comment,
+// for the comment rule to read back.
+void show_in_field(int row, const std::string& comment) {
+  paint_field(bufw3un);
+  const char* mn = mcod[row];
+  const int m = static_cast<int>(std::strlen(mn));
+  put_text(kFieldLeft, ed.y, mn, m, -1);
+  if (!comment.empty()) {
+    const std::string c = " " + comment.substr(0, 23);
+    put_text(kFieldLeft + m, ed.y, c.c_str(), static_cast<int>(c.size()), -1);
+  }
+}
+
+// The comment record of a line, made when it has none; -1 when none is left.
+int comment_record(number& line) {
+  if (line.ncomment > 0 && line.ncomment < kComments) return line.ncomment;
+  if (ed.cn + 1 >= kComments) return -1;
+  line.ncomment = static_cast<int16_t>(++ed.cn);
+  return line.ncomment;
+}
+
+Step enter_operand_form(const OperandForm& form) {
+  const int length = row_length(form.row);
+  set_line_code(ed.i, form.row, cod[form.row]);
+  print_code_byte();
+  clear_message_area();
+  show_in_field(form.row, form.comment);
+  store_comment(true);
+  paint_field_normal();
+  int address = form.value;
+  if (!form.label.empty()) {
+    const int e = label_entry(upper_latin(form.label));
+    if (e >= 0) address = met[e].nmet;
+    else if (form.row < lminp) {
+      // The assembly pass fills only jumps and calls: the user types the bytes.
+      char message[40];
+      std::snprintf(message, sizeof message, " Метки %s нет - введите байты"_cp, form.label.c_str());
+      message_box(message);
+      address = -1;
+    }
+  }
+  if (length == 1) return Step::NextLine;
+  // A label not there yet waits for the assembly pass, which fills jumps and calls.
+  const bool fill = address >= 0 || (!form.label.empty() && form.row >= lminp);
+  if (!fill || ed.i + length - 1 > maxi) {
+    // No operand to fill: its lines are due, as after the table's mnemonic.
+    ed.l = form.row;
+    ed.nb = length, ed.nbn = length - 1;
+    return Step::NextLine;
+  }
+  const int bytes[2] = {address < 0 ? 0xFF : address & 0xFF, address < 0 ? 0xFF : (address >> 8) & 0xFF};
+  const bool appends = ed.i + length - 1 > ed.imax;
+  for (int k = 1; k < length; ++k) {
+    number& line = numb[ed.i + k];
+    if (ed.i + k > ed.imax) {
+      line = number{};
+      line.number = static_cast<uint16_t>(numb[ed.i + k - 1].number + 1);
+    }
+    const int caption = length == 2 ? (form.row == kRowIn || form.row == kRowOut ? kRowPort : kRowData)
+                                    : k == 1 ? kRowLow : kRowHigh;
+    set_line_code(ed.i + k, caption, bytes[k - 1]);
+    if (caption == kRowLow && !form.label.empty()) {
+      const int c = comment_record(line);
+      if (c < 0) {
+        message_box(kNoRoomComment);
+      } else {
+        std::memset(text[c].comm, 0, sizeof text[c].comm);
+        std::memcpy(text[c].comm, form.label.data(), form.label.size());
+      }
+    }
+  }
+  forget_operands();
+  if (!appends) {
+    for (int k = 1; k < length && ed.y + k <= kListBottom; ++k)
+      print_poke(numb, text, met, ed.i + k, ed.y + k, dir, a_ozy);
+    return Step::Mnemonic;
+  }
+  // Appended at the end: the cursor goes on to the new line after them.
+  clear_line_message();
+  ed.imax = ed.i + length - 1;
+  new_line_label = 0;
+  if (ed.imax + 1 > maxi) {
+    ed.i = ed.imax;
+    ed.y = std::min(ed.y + length - 1, kListBottom);
+    show_listing();
+    return no_room_for_a_line();
+  }
+  ed.i = ed.imax + 1;
+  ed.y = std::min(ed.y + length, kListBottom);
+  show_listing();
+  return Step::NewLine;
+}
+
+// The mnemonic field's 31 cells as typed.
+std::string field_cells() {
+  std::string s;
+  for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+    const int c = read_cell(x, ed.y).ch;
+    s += c == 0 ? ' ' : static_cast<char>(c);
+  }
+  return s;
+}
+
 Step confirm_mnemonic() {
   read_text(9, kFieldLeft, ed.y);
   if (!keeps_caption()) {
+    if (const auto form = operand_form(field_cells())) return enter_operand_form(*form);
     whole_screen();
     textattr(dir);
     gotoxy(kByteLeft, ed.y);
@@ -753,6 +1006,11 @@ Step byte_field(bool fresh) {
       return Step::Label;
     }
     default:
+      // An operand byte is stored only when it is entered: two digits or Enter.
+      if (n != K_DONE && n != K_ENTER && operand_row(row_of(ed.i))) {
+        byte_field_normal(entering_operand() ? -1 : code_of(ed.i));  // a digit typed is dropped
+        return Step::Byte;
+      }
       return confirm_byte(n);
   }
 }
@@ -990,14 +1248,13 @@ const char* const kBlockTooLarge = " Блок больше буфеpа"_cp;
 const char* const kMoveIntoItself = " Нельзя внутpь блока"_cp;
 const char* const kNoMarkedBlock = " Блок не отмечен"_cp;
 
-// Alt+K: the marked lines into the block buffer. A block the buffer cannot
-// hold, or one marked upwards, is refused and the buffer keeps what it had.
-Step copy_block() {
-  const int last = std::min(ed.i, ed.imax);  // the new line is no line of the program yet
+// Lines blk.in..last into the block buffer. A block the buffer cannot hold,
+// or one marked upwards, is refused and the buffer keeps what it had.
+bool copy_lines(int last) {
   const int f = last - blk.in;
   if (f < 0) {
     soun_d(50);
-    return Step::MnemonicContinue;
+    return false;
   }
   int comments = 0, labels = 0;
   for (int j = blk.in; j <= last; ++j) {
@@ -1007,7 +1264,7 @@ Step copy_block() {
   // The block file keeps one comment record more than the block has (records 0..cn1).
   if (f >= kBlockLines || comments > kBlockComments - 1 || labels > kBlockLabels - 1) {
     capacity_message(kBlockTooLarge);
-    return Step::MnemonicContinue;
+    return false;
   }
   blk.ik = last, blk.f = f, blk.cn1 = 0, blk.mn1 = 0, blk.held = blk.marked = true;
   for (int j = 0; j <= f; ++j) {
@@ -1026,6 +1283,12 @@ Step copy_block() {
       b.ncomment = line.ncomment;
     }
   }
+  return true;
+}
+
+// Alt+K; the new line is no line of the program yet.
+Step copy_block() {
+  copy_lines(std::min(ed.i, ed.imax));
   return Step::MnemonicContinue;
 }
 
@@ -1128,6 +1391,8 @@ Step block_command(int n) {
     capacity_message(kMoveIntoItself);
     return Step::MnemonicContinue;
   }
+  // A move takes the marked lines as they are now, edits since Alt+K included.
+  if (n == K_ALT_P && !copy_lines(blk.ik)) return Step::MnemonicContinue;
   paint_field_normal();
   if (!paste_block(n == K_ALT_P)) return Step::Mnemonic;
   if (n == K_ALT_P) {
@@ -1138,6 +1403,58 @@ Step block_command(int n) {
     ed.i = ed.par[0];
   }
   return Step::Mnemonic;
+}
+
+// ---- the unsaved mark ----
+
+// The program as a save would write it, when it was last saved or opened.
+std::vector<uint8_t> saved_image;
+bool editing = false;  // the editor loop runs: the store holds the user's program
+
+std::vector<uint8_t> program_image() {
+  return progfile::serialize(numb, text, met, ed.imax, ed.cn, ed.mn);
+}
+void mark_saved() { saved_image = program_image(); }
+bool unsaved() { return editing && program_image() != saved_image; }
+
+const char* const kLeaveUnsaved = " Пpогpамма не записана. Выйти без записи?"_cp;
+const char* const kOpenUnsaved = " Пpогpамма не записана. Откpыть без записи?"_cp;
+const char* const kAnswerYes = " Да/Y "_cp;
+const char* const kAnswerNo = " Нет/N "_cp;
+constexpr int kAskLeft = 18, kAskTop = 10, kAskRight = 63, kAskBottom = 12;
+constexpr int kAskYesX = 28, kAskNoX = 47;
+
+// The question before the program is given up unsaved; true for "Да".
+// Left and Right choose, Enter decides; Y or Д is "Да", N, Н or Esc "Нет".
+bool ask_give_up(const char* question) {
+  char saved[2 * (kAskRight - kAskLeft + 1) * (kAskBottom - kAskTop + 1)];
+  gettext(kAskLeft, kAskTop, kAskRight, kAskBottom, saved);
+  const auto& frame = console::frame();
+  const int x = frame.cursor_x, y = frame.cursor_y, attr = gettextattr();
+  clear_cells(kAskLeft, kAskRight, kAskTop, undir);
+  clear_cells(kAskLeft, kAskRight, kAskTop + 1, undir);
+  clear_cells(kAskLeft, kAskRight, kAskTop + 2, undir);
+  put_text(kAskLeft + 2, kAskTop, question, undir);
+  static const std::string yes_keys = "YyДд"_cp, no_keys = "NnНн"_cp;
+  bool yes = false;  // "Нет" at first: Enter alone loses nothing
+  int answer = -1;
+  while (answer < 0) {
+    put_text(kAskYesX, kAskTop + 2, kAnswerYes, yes ? 14 : undir);
+    put_text(kAskNoX, kAskTop + 2, kAnswerNo, yes ? undir : 14);
+    const int c = getch();
+    const int scan = c == 0 ? getch() : 0;
+    if (c == 0 && scan == console::scan::Left) yes = true;
+    else if (c == 0 && scan == console::scan::Right) yes = false;
+    else if (c == K_ENTER) answer = yes;
+    else if (c == K_ESC) answer = 0;
+    else if (c != 0 && yes_keys.find(static_cast<char>(c)) != std::string::npos) answer = 1;
+    else if (c != 0 && no_keys.find(static_cast<char>(c)) != std::string::npos) answer = 0;
+  }
+  puttext(kAskLeft, kAskTop, kAskRight, kAskBottom, saved);
+  window(1, 1, 80, 25);
+  textattr(attr);
+  gotoxy(x, y);
+  return answer == 1;
 }
 
 // ---- command dispatch ----
@@ -1167,6 +1484,7 @@ Step open_program(bool from_start) {
       return back_on_line();
     }
     ed.i = 0, ed.y = kListTop, ed.imax = -1, ed.cn = ed.mn = 0;
+    mark_saved();
     return Step::NewLine;
   }
   forget_operands();
@@ -1175,6 +1493,7 @@ Step open_program(bool from_start) {
   ed.cn = std::clamp(ed.par[2], 0, kComments - 1);
   ed.mn = std::clamp(ed.par[3], 0, kLabels - 1);
   if (ed.imax >= 0 && numb[ed.imax].mcod == 0) --ed.imax;  // a trailing empty line is dropped
+  mark_saved();
   if (ed.imax < 0) {
     ed.i = 0, ed.y = kListTop;
     return Step::NewLine;
@@ -1187,7 +1506,10 @@ Step open_program(bool from_start) {
 }
 
 Step dispatch(int n, From from) {
-  if (n == K_F7) return from == From::Mnemonic ? Step::End : no_action();
+  if (n == K_F7) {
+    if (from != From::Mnemonic) return no_action();
+    return !unsaved() || ask_give_up(kLeaveUnsaved) ? Step::End : Step::MnemonicContinue;
+  }
   if (n >= K_F2 && n <= K_F5) {
     if ((n == K_F2 || n == K_F3) && ed.i <= blk.in + blk.f) blk.marked = false;  // lines may shift under it
     if (n == K_F2 || n == K_F3) drop_new_line_label();
@@ -1206,12 +1528,17 @@ Step dispatch(int n, From from) {
       const int e = last <= maxi && new_line_label > 0 && numb[last].metka == new_line_label ? new_line_label : 0;
       const met1 kept = met[e];
       if (e > 0) clean(e, 6), met[e].nmet = 0;
-      wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, 2, 0, ed.par, 0, buf_t);
+      const bool written = wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, 2, 0, ed.par, 0, buf_t) != kNotSaved;
       if (e > 0) met[e] = kept;
+      if (written) mark_saved();
       show_listing();
       return back_on_line();
     }
     case C_OPEN:
+      if (unsaved() && !ask_give_up(kOpenUnsaved)) {
+        show_listing();
+        return back_on_line();
+      }
       return open_program(false);
     case C_SEARCH: {
       const int i0 = ed.i;
@@ -1260,20 +1587,26 @@ Step step(Step s) {
 
 const EditorState& editor_state() { return ed; }
 
+bool program_unsaved() { return unsaved(); }
+
 int trainer_main() {
   ed = EditorState{};
   blk = BlockState{};
   low_byte_line = -1;
   new_line_label = 0;
   field_start = 0;
+  editing = false;
   int choice = start_screen();
   if (choice == kStartQuit) return 0;
   draw_frame(kKeyLine);
+  mark_saved();
+  editing = true;
   Step s = Step::NewLine;
   if (choice != 59) {
     ed.k = choice == 60 ? 11 : 22;
     s = open_program(true);
   }
   while (s != Step::End) s = step(s);
+  editing = false;
   return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // ---- program store ---------------------------------------------------------
 struct number {        // one line of the listing = one byte of the program
@@ -36,6 +37,12 @@ extern met1 met[kLabels];
 extern number2 numb2[kBlockLines];
 extern comment2 text2[kBlockComments];
 extern met3 met2[kBlockLabels];
+
+// The remarks of the demonstration program in the store (code page 866,
+// CR LF lines), as its open read them beside its file: shown before its run
+// and printed at the head of its listing. Empty for any other program;
+// clr_st empties them.
+extern std::string program_remarks;
 
 // ---- screen constants and the module's buffers ------------------------------
 constexpr int dir = 30;        // listing: yellow on blue
@@ -94,6 +101,10 @@ struct EditorState {
   int par[7] = {};  // exchange block
 };
 const EditorState& editor_state();
+
+// The program in the editor differs from what was last saved or opened, so
+// leaving now would lose it.
+bool program_unsaved();
 
 // ---- entry ------------------------------------------------------------------
 // Runs the whole program on the current console backend: start screen, then

@@ -237,4 +237,49 @@ TEST(BlockFile, AFileSizeLimitFailsTheWriteOnly) {
   EXPECT_EQ(files, 1);
 }
 
+// Mended: with the cursor in the editor's mnemonic field (the window of
+// 31 cells on the cursor row) every message stands whole on the row below,
+// or above on the listing's last row, and goes with its key.
+TEST(BlockFile, MessagesAreSeenWholeWhereverTheCursorStands) {
+  struct Case {
+    const char* name;
+    int y;  // the cursor row
+    std::function<void(Scenario&)> command;
+    const char* message;
+  };
+  const auto read_bad_header = [](Scenario& s) {
+    write_file("zzzz", Bytes{'a', 'b', 'c', 0, 0, 0, '0', 0, 0, 0, 0, 0, '0', 0, 0, 0, 0, 0});
+    int par[7] = {};
+    read_block(s, par);
+  };
+  const auto write_past_a_limit = [](Scenario& s) {
+    fill_block(9, 100, 0);
+    const FileSizeLimit limit(1024);
+    write_block(s, 9, 100, 0);
+  };
+  const Case cases[] = {
+      {"a header that is no number, row 3", 3, read_bad_header, "Файл zzzz: не число в заголовке"},
+      {"a header that is no number, row 24", 24, read_bad_header, "Файл zzzz: не число в заголовке"},
+      {"comments past a file-size limit, row 24", 24, write_past_a_limit, "Нет записи комментаpия/n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    Scenario s;
+    window(26, c.y, 56, c.y);
+    c.command(s);  // the script ends at the message's key
+    const int row = c.y < 24 ? c.y + 1 : c.y - 1;
+    EXPECT_NE(s.text(row).find(c.message), std::string::npos) << s.text(row);
+    EXPECT_EQ(s.cursor_x(), 26);
+    EXPECT_EQ(s.cursor_y(), c.y);
+
+    Scenario again;
+    again.key(' ');
+    window(26, c.y, 56, c.y);
+    c.command(again);
+    EXPECT_TRUE(again.hb.script_empty());
+    EXPECT_EQ(again.text(row), std::string(80, ' '));  // the cells as they were
+  }
+}
+
 }  // namespace

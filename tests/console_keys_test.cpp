@@ -118,6 +118,10 @@ TEST(KeyDecoder, TerminalSequencesGiveDosKeys) {
       {"Esc Esc", "\x1b\x1b", {27, 27}},
       {"Enter CR", "\r", {13}},
       {"Enter LF", "\n", {13}},
+      {"pasted lines ending in CR LF: one Enter each", "a\r\nb\r\n", {'a', 13, 'b', 13}},
+      {"LF CR: two Enters", "\n\r", {13, 13}},
+      {"CR CR: two Enters", "\r\r", {13, 13}},
+      {"LF LF: two Enters", "\n\n", {13, 13}},
       {"Backspace DEL", "\x7f", {8}},
       {"Backspace BS", "\b", {8}},
       {"Tab", "\t", {9}},
@@ -214,6 +218,11 @@ TEST(KeyDecoder, CutKeysWaitForTheirRest) {
   }
 }
 
+TEST(KeyDecoder, CrLfSplitOverTwoReadsIsOneEnter) {
+  EXPECT_EQ(arrive({{0, "nop\r"}, {5, "\ninr a\r"}, {5, "\n"}}),
+            (std::vector<int>{'n', 'o', 'p', 13, 'i', 'n', 'r', ' ', 'a', 13}));
+}
+
 TEST(KeyDecoder, SequencesSplitBySlowLinks) {
   struct Case {
     const char* what;
@@ -249,6 +258,32 @@ TEST(KeyDecoder, KeysBeforeAnUnfinishedOneComeAtOnce) {
   d.expire(out);
   EXPECT_EQ(out, (std::vector<int>{'a', 27}));
   EXPECT_EQ(d.wait_ms(), -1);
+}
+
+TEST(KeyDecoder, StandInsGiveTheirKeysOnlyWhereUsed) {
+  KeyDecoder plain, vt100;
+  for (const console::StandIn& s : console::kStandIns)
+    if (s.scan != scan::F5) vt100.use(s);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<int> plain, vt100;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+B", "\x02", {2}, ext(scan::PgUp)},
+      {"Ctrl+F", "\x06", {6}, ext(scan::PgDn)},
+      {"Ctrl+R, no stand-in here", "\x12", {0x12}, {0x12}},
+      {"the real keys still", "\x1b[5~", ext(scan::PgUp), ext(scan::PgUp)},
+      {"among other keys", "a\x06" "b", {'a', 6, 'b'}, {'a', 0, scan::PgDn, 'b'}},
+  };
+  for (const Case& c : cases) {
+    for (auto [decoder, want] : {std::pair{&plain, &c.plain}, std::pair{&vt100, &c.vt100}}) {
+      std::vector<int> out;
+      decoder->feed(c.bytes, out);
+      decoder->expire(out);
+      EXPECT_EQ(out, *want) << c.what << (decoder == &plain ? "" : " (vt100)");
+    }
+  }
 }
 
 TEST(KeyDecoder, EscapeDelayFromTheEnvironment) {

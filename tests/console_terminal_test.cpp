@@ -22,6 +22,7 @@ using term::Look;
 
 constexpr int kListing = 30;        // yellow on blue
 constexpr int kActive = 126;        // yellow on light grey: active field, simulator's current line
+constexpr int kTyped = 127;         // white on light grey: text typed on the editor's current line
 constexpr int kHeader = 14;         // yellow on black
 constexpr int kBlinkingWhite = 143;
 
@@ -37,7 +38,14 @@ TEST(TerminalColours, DosAttributesPerColourCount) {
   const std::vector<Case> cases = {
       // 8 colours (xterm, screen, the Linux console): ANSI colours, bold for the bright half
       {"8: listing", 8, 64, true, kListing, {14, COLOR_YELLOW, COLOR_BLUE, bold}},
-      {"8: active field", 8, 64, true, kActive, {62, COLOR_YELLOW, COLOR_WHITE, bold}},
+      // ... but light text on light grey, the terminal's white, is black
+      {"8: active field", 8, 64, true, kActive, {56, COLOR_BLACK, COLOR_WHITE, 0}},
+      {"8: typed text on the current line", 8, 64, true, kTyped, {56, COLOR_BLACK, COLOR_WHITE, 0}},
+      {"8: light cyan on light grey", 8, 64, true, 0x7B, {56, COLOR_BLACK, COLOR_WHITE, 0}},
+      {"8: blue on light grey stays", 8, 64, true, 0x71, {57, COLOR_BLUE, COLOR_WHITE, 0}},
+      {"8: red on light grey stays", 8, 64, true, 0x74, {57 + 3, COLOR_RED, COLOR_WHITE, 0}},
+      {"8: grey on grey stays hidden", 8, 64, true, 0x77, {63, COLOR_WHITE, COLOR_WHITE, 0}},
+      {"8: white on blue stays", 8, 64, true, 0x1F, {15, COLOR_WHITE, COLOR_BLUE, bold}},
       {"8: header", 8, 64, true, kHeader, {6, COLOR_YELLOW, COLOR_BLACK, bold}},
       {"8: light grey", 8, 64, true, 7, {7, COLOR_WHITE, COLOR_BLACK, 0}},
       {"8: black on black is pair 0", 8, 64, true, 0, {0, COLOR_BLACK, COLOR_BLACK, 0}},
@@ -152,7 +160,8 @@ TEST(TerminalCursor, StylePerTerminal) {
   };
   const term::CursorStyle decscusr = {"\x1b[1 q", "\x1b[3 q", "\x1b[0 q"};
   const std::vector<Case> cases = {
-      {"terminfo Ss and Se", "xterm-256color", "\x1b[%p1%d q", false, false, {"\x1b[1 q", "\x1b[3 q", "\x1b[2 q"}},
+      // the user's own shape at exit, not terminfo's Se (a steady block)
+      {"terminfo Ss", "xterm-256color", "\x1b[%p1%d q", false, false, decscusr},
       {"xterm without Ss", "xterm-256color", nullptr, false, false, decscusr},
       {"tmux without Ss", "tmux-256color", nullptr, false, false, decscusr},
       {"screen inside tmux", "screen-256color", nullptr, true, false, decscusr},
@@ -164,8 +173,7 @@ TEST(TerminalCursor, StylePerTerminal) {
       {"vt100", "vt100", nullptr, false, false, {}},
   };
   for (const Case& c : cases) {
-    const char* se = c.ss ? "\x1b[2 q" : nullptr;
-    const term::CursorStyle got = term::cursor_style(c.term, c.ss, se, c.tmux, c.vte);
+    const term::CursorStyle got = term::cursor_style(c.term, c.ss, c.tmux, c.vte);
     EXPECT_EQ(got.block, c.style.block) << c.what;
     EXPECT_EQ(got.underline, c.style.underline) << c.what;
     EXPECT_EQ(got.reset, c.style.reset) << c.what;
@@ -211,7 +219,7 @@ TEST(TerminalCursor, EveryShapeLeavesTheCursorVisible) {
       std::fclose(in);
       GTEST_SKIP() << "no terminfo entry for " << name << " (install ncurses-base)";
     }
-    const term::CursorStyle style = term::cursor_style(name, tigetstr("Ss"), tigetstr("Se"), false, false);
+    const term::CursorStyle style = term::cursor_style(name, tigetstr("Ss"), false, false);
     // Every change of shape: hidden -> block -> normal -> hidden -> normal -> block -> hidden.
     for (int shape : {0, 1, 2, 0, 2, 1, 0}) {
       term::show_cursor(shape, style, fileno(out));
@@ -225,6 +233,41 @@ TEST(TerminalCursor, EveryShapeLeavesTheCursorVisible) {
     }
     const bool shapes = std::string_view(name) != "screen-256color";
     EXPECT_EQ(!style.block.empty(), shapes) << name;
+    endwin();
+    delscreen(screen);
+    std::fclose(out);
+    std::fclose(in);
+  }
+}
+
+// ---- keys ---------------------------------------------------------------------------
+
+TEST(TerminalKeys, StandInsForTheKeysAnEntryLacks) {
+  struct Case {
+    const char* term;
+    std::vector<int> scans;  // the keys given stand-ins
+  };
+  namespace scan = console::scan;
+  const std::vector<Case> cases = {
+      {"vt220", {scan::F5}},  // its F5 is Break
+      {"vt100", {scan::PgUp, scan::PgDn}},
+      {"xterm", {}},
+      {"linux", {}},
+      {"tmux-256color", {}},
+  };
+  for (const Case& c : cases) {
+    FILE* out = std::fopen("/dev/null", "w");
+    FILE* in = std::fopen("/dev/null", "r");
+    ASSERT_TRUE(out && in);
+    SCREEN* screen = newterm(c.term, out, in);
+    if (!screen) {
+      std::fclose(out);
+      std::fclose(in);
+      GTEST_SKIP() << "no terminfo entry for " << c.term << " (install ncurses-base)";
+    }
+    std::vector<int> got;
+    for (const console::StandIn& s : term::stand_ins_needed()) got.push_back(s.scan);
+    EXPECT_EQ(got, c.scans) << c.term;
     endwin();
     delscreen(screen);
     std::fclose(out);

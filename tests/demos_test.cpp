@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "DATA.h"
+#include "FUNK.h"
 #include "FUNK1.h"
 #include "WORK.h"
 #include "files_support.h"
+#include "printer.h"
 #include "scenario.h"
 
 using namespace filetest;
@@ -30,17 +32,42 @@ int port_value(const std::array<int, kPortSlots>& table, int port) {
   return -1;
 }
 
+// The built-in demonstrations; the list shows them sorted by name.
+const std::vector<std::string> kDemoNames = {"CHETN", "DESJAT", "DESSUM", "KOPIJA", "MASKA", "PODPR", "PORT",
+                                             "PRERYV", "RST", "SLOVO", "SORT", "SUMMA", "TABLIC", "UMNOZ",
+                                             "VVOD", "ZNAK"};
+int place_of(const std::string& name) {
+  return static_cast<int>(std::find(kDemoNames.begin(), kDemoNames.end(), name) - kDemoNames.begin());
+}
+
+struct Patch {
+  uint16_t address;
+  int byte;
+};
+
 struct Demo {
   const char* name;      // the file is JD + name
-  int place;             // its place in the list, which is sorted by name
   const char* in_bits;   // typed into the input port dialog, or ""
   std::function<void(const Machine&)> check;
   // T in cycles, counted from the listing with the 8080's clock cycles; the
   // parts that depend on the random bytes are counted from the RAM.
   std::function<void(const Machine&)> time;
+  std::vector<Patch> patches = {};  // bytes changed before the run: a shorter delay
 };
 
 int ones(int v) { return __builtin_popcount(static_cast<unsigned>(v)); }
+int word(const Machine& m, uint16_t address) { return m.ram(address) | m.ram(static_cast<uint16_t>(address + 1)) << 8; }
+
+// Opens a demonstration from the list as the start screen's F3 does; the
+// remarks page, where there is one, is closed with a blank.
+int open_demo(Scenario& s, const std::string& name, int* par) {
+  for (int j = 0; j < place_of(name); ++j) s.ext(scan::Down);
+  s.enter();
+  s.key(' ');
+  int imax = -99;
+  EXPECT_TRUE(s.run([&] { imax = wrrd(numb, text, met, 0, 0, 0, 0, 22, 0, par, 0, buf_t); }));
+  return imax;
+}
 
 class DemoRun : public ::testing::TestWithParam<Demo> {};
 
@@ -50,12 +77,14 @@ TEST_P(DemoRun, RunsToItsHltWithItsResult) {
   const Demo& d = GetParam();
   TempDir tmp;  // no demonstrations here: they come from beside the program
   Scenario s;
-  for (int j = 0; j < d.place; ++j) s.ext(scan::Down);
-  s.enter();
   int par[7] = {};
-  int imax = -99;
-  ASSERT_TRUE(s.run([&] { imax = wrrd(numb, text, met, 0, 0, 0, 0, 22, 0, par, 0, buf_t); }));
+  const int imax = open_demo(s, d.name, par);
   ASSERT_GT(imax, 0);
+  for (const Patch& p : d.patches) {
+    const auto line = std::find_if(numb, numb + imax + 1, [&](const number& n) { return n.number == p.address; });
+    ASSERT_NE(line, numb + imax + 1);
+    line->mcod = static_cast<uint16_t>((line->mcod & 0xFF00) | p.byte);
+  }
 
   s.key(' ');  // the simulator's introductory page
   s.f(5);      // automatic run
@@ -80,11 +109,11 @@ TEST_P(DemoRun, RunsToItsHltWithItsResult) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, DemoRun,
     ::testing::Values(
-        Demo{"DESJAT", 0, "", [](const Machine& m) {
+        Demo{"DESJAT", "", [](const Machine& m) {
           EXPECT_EQ(m.ram(0x8F10), 0x12);  // 5978 + 2834 = 8812
           EXPECT_EQ(m.ram(0x8F11), 0x88);
         }, [](const Machine& m) { EXPECT_EQ(m.cycles, 65u); }},
-        Demo{"PODPR", 1, "", [](const Machine& m) {
+        Demo{"PODPR", "", [](const Machine& m) {
           int largest = 0;
           for (int a = 0x8000; a < 0x8010; ++a) largest = std::max(largest, m.ram(static_cast<uint16_t>(a)));
           EXPECT_EQ(m.ram(0x8F20), largest);
@@ -96,11 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
           }
           EXPECT_EQ(m.cycles, 34u + 16 * 94 + 5u * larger + 18);
         }},
-        Demo{"PORT", 2, "", [](const Machine& m) {
+        // The delay shortened to 1 x 256 rounds, so that the run stays short.
+        Demo{"PORT", "", [](const Machine& m) {
           EXPECT_EQ(m.ron[R_A], 0x01);  // eight rotations bring the light back
           EXPECT_EQ(port_value(m.out_port, 0x01), 0x80);
-        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 14u + 8 * (10 + 7 + 32 * (5 + 10) + 4 + 5 + 10)); }},
-        Demo{"SORT", 4, "", [](const Machine& m) {
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 14u + 8 * (51 + 10 + 256 * 24 + 5 + 10)); },
+        {{0x0008, 0x01}, {0x000a, 0x00}, {0x000b, 0x01}}},
+        Demo{"SORT", "", [](const Machine& m) {
           for (int a = 0x8000; a < 0x801F; ++a) {
             EXPECT_LE(m.ram(static_cast<uint16_t>(a)), m.ram(static_cast<uint16_t>(a + 1))) << std::hex << a;
             EXPECT_LT(m.ram(static_cast<uint16_t>(a)), 100);
@@ -112,23 +143,64 @@ INSTANTIATE_TEST_SUITE_P(
           EXPECT_GE(m.cycles, fixed);
           EXPECT_LE(m.cycles, fixed + 496 * (10 + 31));
         }},
-        Demo{"SUMMA", 5, "", [](const Machine& m) {
+        Demo{"SUMMA", "", [](const Machine& m) {
           int sum = 0;
           for (int a = 0x8000; a < 0x8100; ++a) sum += m.ram(static_cast<uint16_t>(a));
           EXPECT_EQ(m.ram(0x8F00) | m.ram(0x8F01) << 8, sum);
           EXPECT_EQ(m.pair(R_H), sum);
         }, [](const Machine& m) { EXPECT_EQ(m.cycles, 30u + 256 * 61 + 4 + 16); }},
-        Demo{"UMNOZ", 6, "", [](const Machine& m) {
+        Demo{"UMNOZ", "", [](const Machine& m) {
           EXPECT_EQ(m.ram(0x8002) | m.ram(0x8003) << 8, m.ram(0x8000) * m.ram(0x8001));
         }, [](const Machine& m) { EXPECT_EQ(m.cycles, 60u + 8 * 49 + 10u * ones(m.ram(0x8001)) + 16); }},
-        Demo{"VVOD", 7, "10110001", [](const Machine& m) {
+        Demo{"VVOD", "10110001", [](const Machine& m) {
           EXPECT_EQ(m.ram(0x8F30), 4);  // four ones typed
           EXPECT_EQ(port_value(m.out_port, 0x03), 0xFF);  // bit 7 was 1
         }, [](const Machine& m) { EXPECT_EQ(m.cycles, 29u + 8 * 29 + 4 * 5 + 37 + 17); }},
-        Demo{"VVOD", 7, "01100000", [](const Machine& m) {
+        Demo{"VVOD", "01100000", [](const Machine& m) {
           EXPECT_EQ(m.ram(0x8F30), 2);
           EXPECT_EQ(port_value(m.out_port, 0x03), -1);  // bit 7 was 0: no output
-        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 29u + 8 * 29 + 2 * 5 + 37); }}),
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 29u + 8 * 29 + 2 * 5 + 37); }},
+        Demo{"KOPIJA", "", [](const Machine& m) {
+          for (int k = 0; k < 16; ++k) EXPECT_EQ(m.ram(static_cast<uint16_t>(0x8100 + k)), m.ram(static_cast<uint16_t>(0x8000 + k))) << k;
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 27u + 16 * 39); }},
+        Demo{"MASKA", "", [](const Machine& m) {
+          EXPECT_EQ(m.ram(0x8F00), 0x07);
+          EXPECT_EQ(m.ram(0x8F01), 0xBF);
+          EXPECT_EQ(m.ram(0x8F02), 0x58);
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 3u * 27); }},
+        Demo{"ZNAK", "", [](const Machine& m) {
+          EXPECT_EQ(m.ram(0x8F10), 0x03);  // +3 is more than -7
+          EXPECT_EQ(m.ram(0x8F11), 0x07);
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 102u); }},
+        Demo{"CHETN", "", [](const Machine& m) {
+          int completed = 0;
+          for (int a = 0x8000; a < 0x8010; ++a) {
+            EXPECT_EQ(ones(m.ram(static_cast<uint16_t>(a))) % 2, 0) << std::hex << a;
+            completed += m.ram(static_cast<uint16_t>(a)) >> 7;  // the random bytes are below 100
+          }
+          EXPECT_EQ(m.ram(0x8F20), completed);
+          EXPECT_EQ(m.ram(0x8F21), 0);
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 1556u + 19 * m.ram(0x8F20)); }},
+        Demo{"SLOVO", "", [](const Machine& m) {
+          EXPECT_EQ(m.pair(R_D), word(m, 0x8000)) << "DE holds Y, now in X's place";
+          EXPECT_EQ(word(m, 0x8F00), (word(m, 0x8000) + word(m, 0x8002)) & 0xFFFF);
+          EXPECT_EQ(m.pair(R_H), word(m, 0x8F00));
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 98u); }},
+        Demo{"TABLIC", "", [](const Machine& m) {
+          EXPECT_EQ(m.ram(0x8F30), 0x11 * ((m.ram(0x8000) & 3) + 1));
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, (m.ram(0x8000) & 3) == 3 ? 104u : 114u); }},
+        Demo{"RST", "", [](const Machine& m) {
+          EXPECT_EQ(m.ron[R_A], 0x18);
+          EXPECT_EQ(m.ram(0x8F40), 0x18);
+          EXPECT_EQ(m.SP, 0x9000);
+          EXPECT_EQ(word(m, 0x8FFE), 0x000F);  // the last return address, left below SP
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 27u + 3 * 25 + 13); }},
+        Demo{"DESSUM", "", [](const Machine& m) {
+          EXPECT_EQ(m.ram(0x8F50), 0x68);  // 123456 + 789012 = 912468
+          EXPECT_EQ(m.ram(0x8F51), 0x24);
+          EXPECT_EQ(m.ram(0x8F52), 0x91);
+          EXPECT_EQ(m.pris[F_C], 0);
+        }, [](const Machine& m) { EXPECT_EQ(m.cycles, 50u + 31 + 3 * 50); }}),
     [](const auto& pi) { return std::string(pi.param.name) + "_" + std::to_string(pi.index); });
 
 // The interrupt demonstration counts for ever: F5, a stop before its
@@ -141,11 +213,8 @@ TEST(DemoInterrupt, HandlerRunsOnceAndTheLoopResumesWhereItWasInterrupted) {
   const auto run = [](bool interrupt, int* wpar) {
     TempDir tmp;
     Scenario s;
-    for (int j = 0; j < 3; ++j) s.ext(scan::Down);
-    s.enter();
     int par[7] = {};
-    int imax = -99;
-    EXPECT_TRUE(s.run([&] { imax = wrrd(numb, text, met, 0, 0, 0, 0, 22, 0, par, 0, buf_t); }));
+    const int imax = open_demo(s, "PRERYV", par);
     EXPECT_EQ(numb[8].number, 0x0008);
     EXPECT_EQ(numb[8].mcod & 0xFF, 0xF5);  // the handler's PUSH PSW
     s.key(' ');
@@ -190,9 +259,9 @@ TEST(DemoFiles, InterruptDemoSaysItsKeysOnItsLines) {
 // Every label-named operand of a jump or call carries the label's address.
 TEST(DemoFiles, JumpOperandsAreResolved) {
   int resolved = 0;
-  for (const char* name : {"DESJAT", "PODPR", "PORT", "PRERYV", "SORT", "SUMMA", "UMNOZ", "VVOD"}) {
+  for (const std::string& name : kDemoNames) {
     progfile::Image image;
-    ASSERT_EQ(progfile::parse(read_file(beside_tests(std::string("JD") + name)), progfile::kProgramLimits, image),
+    ASSERT_EQ(progfile::parse(read_file(beside_tests("JD" + name)), progfile::kProgramLimits, image),
               progfile::Fault::none)
         << name;
     for (int s = 1; s < image.imax; ++s) {
@@ -209,4 +278,96 @@ TEST(DemoFiles, JumpOperandsAreResolved) {
     EXPECT_EQ(image.lines[0].number, 0) << name << " starts where the demonstration start begins";
   }
   EXPECT_GT(resolved, 10);
+}
+
+// The running light waits long enough between two outputs to be seen in an
+// automatic run at the normal display: 256 x 65536 rounds, as the interrupt
+// demonstration's count does.
+TEST(DemoFiles, TheRunningLightsDelayIsLong) {
+  progfile::Image image;
+  ASSERT_EQ(progfile::parse(read_file(beside_tests("JDPORT")), progfile::kProgramLimits, image), progfile::Fault::none);
+  ASSERT_GE(image.imax, 0x0b);
+  EXPECT_EQ(image.lines[0x07].mcod & 0xFF, 0x26);  // MVI H
+  EXPECT_EQ(image.lines[0x08].mcod & 0xFF, 0x00);  // 256 times
+  EXPECT_EQ(image.lines[0x09].mcod & 0xFF, 0x11);  // LXI DE
+  EXPECT_EQ((image.lines[0x0a].mcod & 0xFF) | (image.lines[0x0b].mcod & 0xFF) << 8, 0);  // 65536 rounds
+}
+
+// ---- the remarks ----------------------------------------------------------------
+
+// Opening a demonstration shows its remarks on a page until a key; the file
+// list offers the programs, not their remarks files.
+TEST(DemoRemarks, ShownOnAPageWhenTheDemonstrationIsOpened) {
+  TempDir tmp;
+  Scenario s;
+  for (int j = 0; j < place_of("PRERYV"); ++j) s.ext(scan::Down);
+  s.enter();
+  int par[7] = {};
+  ASSERT_FALSE(s.run([&] { wrrd(numb, text, met, 0, 0, 0, 0, 22, 0, par, 0, buf_t); }));
+  EXPECT_NE(s.text(3).find("Демонстpационная пpогpамма PRERYV"), std::string::npos) << s.text(3);
+  std::string page;
+  for (int y = 5; y <= 21; ++y) page += s.text(y) + "\n";
+  EXPECT_NE(page.find("Запустите F5, нажмите F3 и введите вектор 0008"), std::string::npos) << page;
+  EXPECT_NE(s.text(23).find("Любая клавиша - к симулятоpу"), std::string::npos) << s.text(23);
+  EXPECT_EQ(s.attr(3, 10), 0x70 | (s.attr(3, 10) & 0x0F)) << "the page is light grey";
+  EXPECT_FALSE(program_remarks.empty());
+
+  // A key closes it: the editor's frame is there again.
+  s.key(27);
+  EXPECT_TRUE(s.run([&] { wrrd(numb, text, met, 0, 0, 0, 0, 22, 0, par, 0, buf_t); }));
+  EXPECT_EQ(s.text(3).find("Демонстpационная"), std::string::npos);
+  EXPECT_NE(s.text(25).find("F1 команды"), std::string::npos);
+}
+
+TEST(DemoRemarks, TheListShowsNoRemarksFiles) {
+  TempDir tmp;
+  Scenario s;
+  int par[7] = {};
+  ASSERT_FALSE(s.run([&] { wrrd(numb, text, met, 0, 0, 0, 0, 22, 0, par, 0, buf_t); }));
+  for (std::size_t j = 0; j < kDemoNames.size(); ++j)
+    EXPECT_NE(s.text(2 + static_cast<int>(j), 1, 15).find(kDemoNames[j]), std::string::npos) << s.text(2 + static_cast<int>(j));
+  EXPECT_EQ(s.text(2 + static_cast<int>(kDemoNames.size()), 1, 26).find_first_not_of(' '), std::string::npos)
+      << s.text(2 + static_cast<int>(kDemoNames.size()));
+}
+
+// A demonstration of the current directory takes its remarks from there
+// only: without its own remarks file it opens without a page, even where a
+// built-in one of the same name has remarks.
+TEST(DemoRemarks, ADemonstrationWithoutRemarksOpensWithoutAPage) {
+  TempDir tmp;
+  write_file("JDPORT", read_file(beside_tests("JDPORT")));
+  Scenario s;
+  s.enter();  // the current directory's come first
+  int par[7] = {};
+  int imax = -99;
+  ASSERT_TRUE(s.run([&] { imax = wrrd(numb, text, met, 0, 0, 0, 0, 22, 0, par, 0, buf_t); }));
+  EXPECT_GT(imax, 0);
+  EXPECT_TRUE(program_remarks.empty());
+}
+
+// The printout of a demonstration starts with its remarks, as a listing's
+// remark lines, after the title block; another program opened after it
+// prints none.
+TEST(DemoRemarks, PrintedAtTheHeadOfTheListing) {
+  TempDir tmp;
+  Scenario s;
+  int par[7] = {};
+  const int imax = open_demo(s, "MASKA", par);
+  ASSERT_GT(imax, 0);
+  s.hb.type("\r60\rT\rS\rab", HeadlessBackend::kNeverVisible);
+  EXPECT_TRUE(s.run([&] { wr_rd(numb, text, met, imax, 0, K_F5, 10, par[2], par[3], 0); }));
+  const Bytes bytes = read_file(console::kPrinterFile);
+  const std::string printed(bytes.begin(), bytes.end());
+  const std::string head = "\r\n\r\n\r\n\r\n; Маски: байт A7 (1010 0111) проходит через три маски.\r\n";
+  const std::size_t at = printed.find(head);
+  ASSERT_NE(at, std::string::npos) << printed;
+  const std::size_t first_row = printed.find(" START  0000");
+  ASSERT_NE(first_row, std::string::npos);
+  EXPECT_NE(printed.rfind("; Результат: F6, F4 (окно ОЗУ), адрес 8F00.\r\n\r\n", first_row), std::string::npos) << printed;
+  EXPECT_LT(at, first_row);
+
+  write_file("ZJP", read_file(beside_tests("JDMASKA")));
+  s.enter();
+  ASSERT_TRUE(s.run([&] { wrrd(numb, text, met, 0, 0, 0, 0, 11, 0, par, 0, buf_t); }));
+  EXPECT_TRUE(program_remarks.empty());
 }

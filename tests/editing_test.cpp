@@ -626,6 +626,37 @@ TEST(Blocks, CopyAndMoveLines5To9ToLine20) {
   }
 }
 
+// Mended: Alt+P moves what the marked lines hold when it is pressed, edits
+// made since Alt+K included; the copy taken at Alt+K would lose them.
+TEST(Blocks, AMoveTakesTheMarkedLinesAsTheyAreNow) {
+  const auto edit_then_go = [](Scenario& s) {
+    mark(s, 5, 9);
+    move(s, 9, 8);
+    s.type("mov a,b edited").enter();
+    move(s, 8, 20);
+  };
+  std::vector<Saved> block;
+  {
+    TempDir dir;
+    Scenario s;
+    open_at_start(s, Program(0x0100, block_program()));
+    edit_then_go(s);
+    s.run();
+    block = lines_at(5, 5);
+  }
+  TempDir dir;
+  Scenario s;
+  open_at_start(s, Program(0x0100, block_program()));
+  edit_then_go(s);
+  alt(s, sc::AltP);
+  s.run();
+  EXPECT_EQ(editor_state().imax, 25);
+  expect_same(lines_at(15, 5), block);
+  EXPECT_EQ(row(18), r("MOV A,B"));
+  EXPECT_EQ(line_at(18).comment.substr(0, 7), " edited");
+  EXPECT_EQ(row(8), NOP);  // the edited line went with the block
+}
+
 // Mended: a paste moves the line it lands on, so a target there keeps
 // pointing at that instruction; a move takes the targets into its block
 // along, and one whose lines end where they started changes nothing.
@@ -822,6 +853,20 @@ TEST(OpenedProgram, ATrailingEmptyLineKeepsItsLabel) {
   EXPECT_EQ(editor_state().imax, 2);
   EXPECT_STREQ(met[numb[2].metka].vmetka, "END");
   EXPECT_EQ(met[numb[2].metka].nmet, 0x0102);
+}
+
+// Enter on the new line after an empty line repeats nothing: the copy
+// would run as a NOP no listing row shows.
+TEST(OpenedProgram, AnEmptyLastLineIsNotRepeated) {
+  TempDir dir;
+  Scenario s;
+  const Program p(0x0100, nops(2) + std::vector<L>{{0, 0}, {0, 0}});  // the open drops one
+  open_at_start(s, p);
+  s.ext(sc::Down).enter();
+  s.run();
+  EXPECT_EQ(editor_state().imax, 2);
+  EXPECT_EQ(editor_state().i, 3);
+  EXPECT_EQ(numb[3].mcod, 0);
 }
 
 TEST(Blocks, RefusalsChangeNothing) {
@@ -1036,9 +1081,8 @@ TEST(Printout, WaitsAndPauses) {
     bool ended;
   } cases[] = {
       {"4 a sheet: the new sheet is awaited after one line", "", kTitle + lines_from(0, 0), false},
-      {"Esc at the sheet wait, then a pause: Esc stops", "\x1bx\x1b", kTitle + lines_from(0, 0), true},
-      {"Esc at the sheet wait, then a pause: going on, no more sheet waits", "\x1bx ab", kTitle + lines_from(0, 4),
-       true},
+      {"Esc at the sheet wait is the pause's first key: Esc, Esc stops", "\x1b\x1b", kTitle + lines_from(0, 0), true},
+      {"Esc at the sheet wait, then going on: no more sheet waits", "\x1b ab", kTitle + lines_from(0, 4), true},
       {"a key while printing pauses after the line; Esc stops", "!x\x1b", kTitle + lines_from(0, 0), true},
       {"a paused line is not counted toward the sheet", "!x ", kTitle + lines_from(0, 1), false},
   };

@@ -210,7 +210,95 @@ TEST(Editor, RepeatingThePreviousLine) {
   EXPECT_EQ(t.attr(26, 2), 127);
 }
 
+// Mended: a repeated line gets a comment record of its own once either line's
+// comment changes; the other line keeps its text, also after a save and an open.
+TEST(Editor, ARepeatedLinesCommentChangesAlone) {
+  TempDir dir;
+  Scenario s;
+  start(s, "0100").type("mov a,b first").enter().enter();
+  s.ext(sc::Up).type("mov a,b second").enter();
+  s.f(6).ext(sc::F1).type("p").enter().key(' ');
+  s.f(6).ext(sc::F2).enter();
+  s.run();
+  EXPECT_EQ(ed().imax, 1);
+  EXPECT_EQ(rtrim(comment_of(0)), " first");
+  EXPECT_EQ(rtrim(comment_of(1)), " second");
+  EXPECT_EQ(field(s, 2), "MOV A,B first");
+  EXPECT_EQ(field(s, 3), "MOV A,B second");
+}
+
+// Mended: the two digits of an operand move on by themselves; Enter on the
+// new line after them repeats nothing (a copy of the operand would run as an
+// instruction), it only beeps.
+TEST(Editor, EnterAfterAnOperandLineAddsNothing) {
+  struct Case {
+    const char* instruction;
+    const char* operands;
+    int imax;  // the operand line last
+  };
+  const Case cases[] = {{"lxi hl", "0080", 2}, {"mvi a", "05", 1}, {"out", "10", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.instruction);
+    Scenario s;
+    start(s, "0000").type(c.instruction).enter().type(c.operands).enter();
+    s.run();
+    EXPECT_EQ(ed().imax, c.imax);
+    EXPECT_EQ(ed().i, c.imax + 1);
+    EXPECT_EQ(numb[c.imax + 1].mcod, 0);
+    EXPECT_EQ(field(s, c.imax + 3), "");
+    EXPECT_EQ(s.attr(26, c.imax + 3), 127);  // the new line's mnemonic field, still empty
+    EXPECT_EQ(beeps(s, 50), 2);             // the start screen's key, then the refusal
+  }
+}
+
 // ---- the byte field ----
+
+// Mended: in the byte field of a due operand line only two digits or Enter
+// store the byte; a key without an action leaves the field open, empty.
+TEST(Editor, ADueOperandByteIsStoredOnlyWhenEntered) {
+  struct Key {
+    const char* name;
+    std::function<void(Scenario&)> press;
+  };
+  const Key keys_[] = {
+      {"Esc", [](Scenario& s) { s.esc(); }},
+      {"Ins", [](Scenario& s) { s.ext(sc::Ins); }},
+      {"Del", [](Scenario& s) { s.ext(sc::Del); }},
+      {"Home", [](Scenario& s) { s.ext(sc::Home); }},
+      {"Alt+C", [](Scenario& s) { s.ext(sc::AltC); }},
+      {"a digit, then Esc", [](Scenario& s) { s.type("7").esc(); }},
+  };
+  struct Line {
+    const char* typed;  // the instruction and the operand bytes before the due line
+    int line;           // the due operand line
+    const char* caption;
+  };
+  const Line lines[] = {{"mvi a\r", 1, "  DATA"}, {"jmp\r00", 2, "  Ст.байт"}};
+  for (const Line& l : lines) {
+    for (const Key& k : keys_) {
+      SCOPED_TRACE(std::string(l.caption) + ", " + k.name);
+      Scenario s;
+      start(s, "0100").type(l.typed);
+      k.press(s);
+      s.run();
+      EXPECT_EQ(ed().imax, l.line - 1);
+      EXPECT_EQ(ed().i, l.line);
+      EXPECT_EQ(code(l.line), 0);
+      EXPECT_EQ(field(s, 2 + l.line), l.caption);
+      EXPECT_EQ(s.text(2 + l.line, 18, 19), "  ");
+      EXPECT_EQ(s.attr(18, 2 + l.line), 126);  // the byte field is open
+
+      Scenario t;  // then the digits store the byte and move on
+      start(t, "0100").type(l.typed);
+      k.press(t);
+      t.type("42");
+      t.run();
+      EXPECT_EQ(ed().imax, l.line);
+      EXPECT_EQ(code(l.line), 0x42);
+      EXPECT_EQ(ed().i, l.line + 1);
+    }
+  }
+}
 
 TEST(Editor, ByteFieldLookups) {
   struct Case {
@@ -650,7 +738,7 @@ TEST(Editor, Paging) {
 
 TEST(Editor, F7EndsTheProgramFromTheMnemonicFieldOnly) {
   Scenario s;
-  start(s).type("nop").enter().f(7);
+  start(s).f(7);  // nothing entered: nothing to lose
   EXPECT_TRUE(s.run());
 
   Scenario t;
@@ -658,6 +746,116 @@ TEST(Editor, F7EndsTheProgramFromTheMnemonicFieldOnly) {
   EXPECT_FALSE(t.run());
   EXPECT_EQ(ed().i, 0);  // no action: the new line stays the new line
   EXPECT_EQ(ed().imax, -1);
+}
+
+// Mended: F7 with lines not saved asks first; "Нет" (also Esc, Enter alone)
+// goes back to the line with the program as it was.
+TEST(Editor, F7AsksBeforeAnUnsavedProgramIsLost) {
+  enum Outcome { ended, asking, back };
+  struct Case {
+    const char* name;
+    std::function<void(Scenario&)> keys;  // after "nop" on 0800, the cursor on 0801
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"other keys leave the question up", [](Scenario& s) { s.f(7).type("x"); }, asking},
+      {"F7 twice from the simulator",
+       [](Scenario& s) { s.f(8).key(' ').type("0800").type("8000").type("9000").f(5).f(7).f(7); }, asking},
+      {"y", [](Scenario& s) { s.f(7).type("y"); }, ended},
+      {"Y", [](Scenario& s) { s.f(7).type("Y"); }, ended},
+      {"д", [](Scenario& s) { s.f(7).type("д"); }, ended},
+      {"Left chooses Да", [](Scenario& s) { s.f(7).ext(sc::Left).enter(); }, ended},
+      {"n", [](Scenario& s) { s.f(7).type("n"); }, back},
+      {"Н", [](Scenario& s) { s.f(7).type("Н"); }, back},
+      {"Esc", [](Scenario& s) { s.f(7).esc(); }, back},
+      {"Enter alone", [](Scenario& s) { s.f(7).enter(); }, back},
+      {"Left, Right, Enter", [](Scenario& s) { s.f(7).ext(sc::Left).ext(sc::Right).enter(); }, back},
+      {"saved, then F7", [](Scenario& s) { s.f(6).ext(sc::F1).type("one").enter().key(' ').f(7); }, ended},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Scenario s;
+    start(s).type("nop").enter();
+    c.keys(s);
+    EXPECT_EQ(s.run(), c.outcome == ended);
+    if (c.outcome == ended) continue;
+    EXPECT_EQ(ed().imax, 0);
+    EXPECT_EQ(field(s, 2), "NOP");
+    EXPECT_TRUE(program_unsaved());
+    EXPECT_EQ(s.text(10, 20, 61) == " Пpогpамма не записана. Выйти без записи? ", c.outcome == asking);
+    if (c.outcome == back) {
+      EXPECT_EQ(s.text(10), std::string(80, ' '));  // the box has gone
+      EXPECT_EQ(s.cursor_x(), 26);
+      EXPECT_EQ(s.cursor_y(), 3);
+    }
+  }
+}
+
+// Mended: an open from the menu asks first too; "Нет" keeps the program.
+TEST(Editor, AnOpenFromTheMenuAsksBeforeAnUnsavedProgramIsLost) {
+  TempDir dir;
+  {
+    Scenario saved;  // ZJone: a single HLT
+    start(saved).type("hlt").enter().f(6).ext(sc::F1).type("one").enter().key(' ');
+    saved.run();
+  }
+  Scenario s;
+  start(s).type("nop").enter().f(6).ext(sc::F2);
+  s.run();
+  EXPECT_EQ(s.text(10, 20, 63), " Пpогpамма не записана. Откpыть без записи? ");
+
+  Scenario t;
+  start(t).type("nop").enter().f(6).ext(sc::F2).type("n");
+  t.run();
+  EXPECT_EQ(ed().imax, 0);
+  EXPECT_EQ(field(t, 2), "NOP");
+  EXPECT_EQ(t.text(10), std::string(80, ' '));
+  EXPECT_EQ(t.attr(26, 3), 127);  // back in the new line's mnemonic field
+
+  Scenario u;
+  start(u).type("nop").enter().f(6).ext(sc::F2).type("y").enter();
+  u.run();
+  EXPECT_EQ(field(u, 2), "HLT");
+  EXPECT_FALSE(program_unsaved());
+}
+
+// What changes the program and what does not, for the question of F7.
+TEST(Editor, TheUnsavedMark) {
+  struct Case {
+    const char* name;
+    std::function<void(Scenario&)> keys;  // on the opened program ZJone, cursor on its last line 0801
+    bool unsaved;
+  };
+  const Case cases[] = {
+      {"opened", [](Scenario&) {}, false},
+      {"a line typed", [](Scenario& s) { s.type("inr a").enter(); }, true},
+      {"the same instruction typed again", [](Scenario& s) { s.type("nop").enter(); }, false},
+      {"a comment", [](Scenario& s) { s.type("nop x").enter(); }, true},
+      {"a label", [](Scenario& s) { s.ext(sc::Left).ext(sc::Left).type("L").enter(); }, true},
+      {"an insert", [](Scenario& s) { s.f(2).type("1").enter().type("n"); }, true},
+      {"a delete", [](Scenario& s) { s.f(3).type("1").enter().type("n"); }, true},
+      {"a paste", [](Scenario& s) { s.ext(sc::AltN).ext(sc::AltK).ext(sc::AltC); }, true},
+      {"a run", [](Scenario& s) { s.f(8).key(' ').type("0800").type("8000").type("9000").f(5).f(7); }, false},
+      {"a menu without an action", [](Scenario& s) { s.f(6).esc(); }, false},
+      {"an open of the same file", [](Scenario& s) { s.type("inr a").enter().f(6).ext(sc::F2).type("y").enter(); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    {
+      Scenario saved;  // ZJone: NOP, NOP
+      start(saved).type("nop").enter().enter().f(6).ext(sc::F1).type("one").enter().key(' ');
+      saved.run();
+      EXPECT_FALSE(program_unsaved());
+    }
+    Scenario s;
+    s.f(2).enter();
+    c.keys(s);
+    s.run();
+    EXPECT_EQ(program_unsaved(), c.unsaved);
+  }
 }
 
 TEST(Editor, MenuEntriesWithoutAnActionKeepTheLine) {
@@ -763,14 +961,14 @@ TEST(Editor, AnOpenThatLoadsNothingKeepsTheProgram) {
   Scenario s;
   start(s).type("mvi a  keep").enter().type("05");
   nops(s, 3);
-  keys(s, sc::Up, 2).f(6).ext(sc::F2);
+  keys(s, sc::Up, 2).f(6).ext(sc::F2).type("y");
   EXPECT_FALSE(s.run());
   EXPECT_EQ(s.text(6, 40, 55), "Нет файлов ZJ...");  // until a key
 
   Scenario t;
   start(t).type("mvi a  keep").enter().type("05");
   nops(t, 3);
-  keys(t, sc::Up, 2).f(6).ext(sc::F2).key(' ');
+  keys(t, sc::Up, 2).f(6).ext(sc::F2).type("y").key(' ');
   t.run();
   EXPECT_EQ(t.text(6, 40, 55), std::string(16, ' '));
   EXPECT_EQ(ed().imax, 4);
@@ -793,8 +991,8 @@ TEST(Editor, RedrawKeepsTheNewLineEmpty) {
     std::function<void(Scenario&)> command;  // typed on the new line
   };
   const Case cases[] = {
-      {"open, no file", false, [](Scenario& s) { s.f(6).ext(sc::F2).key(' '); }},
-      {"open, Esc in the list", true, [](Scenario& s) { s.f(6).ext(sc::F2).esc(); }},
+      {"open, no file", false, [](Scenario& s) { s.f(6).ext(sc::F2).type("y").key(' '); }},
+      {"open, Esc in the list", true, [](Scenario& s) { s.f(6).ext(sc::F2).type("y").esc(); }},
       {"save", false, [](Scenario& s) { s.f(6).ext(sc::F1).type("two").enter().key(' '); }},
       {"a label typed, then F4", false,
        [](Scenario& s) { s.ext(sc::Left).ext(sc::Left).type("xx").enter().f(4); }},
@@ -835,7 +1033,7 @@ TEST(Editor, SavedProgramOpensAgain) {
   s.ext(sc::Up).ext(sc::Left).ext(sc::Left).type("go").enter();  // a label on line 3
   s.f(6).ext(sc::F1).type("prog").enter().key(' ');  // save as ZJprog
   s.type("nop").enter().type("nop").enter();       // more lines after the save
-  s.f(6).ext(sc::F2).enter();                      // open: the only file
+  s.f(6).ext(sc::F2).type("y").enter();  // open: the only file
   s.run();
   EXPECT_EQ(ed().imax, 3);
   EXPECT_EQ(ed().i, 3);
@@ -874,7 +1072,7 @@ TEST(Editor, ALabelOnTheNewLineIsNotSaved) {
 TEST(Editor, DemonstrationProgramStartsTheSimulator) {
   TempDir dir;  // the demonstration programs lie beside the program
   Scenario s;
-  s.f(3).enter();
+  s.f(3).enter().key(' ');  // the remarks page
   s.run();
   EXPECT_EQ(ed().k, 22);
   EXPECT_GE(ed().imax, 0);
@@ -968,7 +1166,7 @@ TEST(Editor, CommandsGoingElsewhereDropTheDueOperandLine) {
   const Case cases[] = {
       {"search", [](Scenario& s) { s.f(6).ext(sc::F3).type("0802").enter(); }, 2},
       {"simulator", [](Scenario& s) { s.f(8).key(' ').type("0800").type("2000").type("20ff").f(7); }, 0},
-      {"open", [](Scenario& s) { s.f(6).ext(sc::F2).enter(); }, 0},
+      {"open", [](Scenario& s) { s.f(6).ext(sc::F2).type("y").enter(); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

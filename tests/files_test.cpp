@@ -240,7 +240,7 @@ TEST(SaveDialog, ExistingFileAsksAndNoAsksForAnotherName) {
   EXPECT_EQ(s.text(5, 40, 61), "Введите имя файла     ");
   EXPECT_EQ(s.text(6, 40, 77), std::string(38, ' '));
   s.type("PROG1").enter().ext(scan::Right).enter().esc();
-  EXPECT_EQ(save(s, 9, 0, 0), 9);
+  EXPECT_EQ(save(s, 9, 0, 0), kNotSaved);  // no file written
   EXPECT_EQ(read_file("ZJPROG1"), small_program());
 }
 
@@ -373,7 +373,7 @@ TEST(FileList, DemonstrationListHasTheDirectorysAndTheBuiltInOnes) {
   open_with(s, 22);
   EXPECT_EQ(s.text(2, 1, 12), "       DEMO1");
   EXPECT_EQ(s.text(3, 1, 12), "        SORT");
-  EXPECT_EQ(s.text(4, 1, 12), "      DESJAT");
+  EXPECT_EQ(s.text(4, 1, 12), "       CHETN");
   int sorts = 0;
   for (int y = 2; y <= 25; ++y) sorts += s.text(y, 1, 12) == "        SORT";
   EXPECT_EQ(sorts, 1);  // the built-in SORT is shadowed
@@ -383,8 +383,8 @@ TEST(FileList, DemonstrationListHasTheDirectorysAndTheBuiltInOnes) {
   const Opened o = open_with(s, 22);
   EXPECT_EQ(o.result, 2);
   EXPECT_EQ(numb[0].number, 0x0842);  // the directory's SORT
-  s.ext(scan::Down).ext(scan::Down).enter();
-  EXPECT_GT(open_with(s, 22).result, 2);  // DESJAT from beside the program
+  s.ext(scan::Down).ext(scan::Down).enter().key(' ');  // its remarks page closed
+  EXPECT_GT(open_with(s, 22).result, 2);  // CHETN from beside the program
 }
 
 TEST(FileList, DemonstrationsComeFromBesideTheProgramWhenTheDirectoryHasNone) {
@@ -392,8 +392,8 @@ TEST(FileList, DemonstrationsComeFromBesideTheProgramWhenTheDirectoryHasNone) {
   Scenario s;
   open_with(s, 22);
   // The build puts the demonstration programs beside the executables.
-  EXPECT_EQ(s.text(2, 1, 12), "      DESJAT");
-  EXPECT_EQ(s.text(3, 1, 12), "       PODPR");
+  EXPECT_EQ(s.text(2, 1, 12), "       CHETN");
+  EXPECT_EQ(s.text(3, 1, 12), "      DESJAT");
 }
 
 // No file of the prefix: a word until a key, then the open returns having

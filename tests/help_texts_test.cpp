@@ -1,4 +1,4 @@
-// The eleven help and menu texts: each converts to code page 866, fits its
+// The help and menu texts: each converts to code page 866, fits its
 // window with the marker columns free, is built beside the program as CR LF
 // text, names opcodes as the instruction table has them, and shows in the
 // menus; and the converter refuses a text it cannot show.
@@ -53,8 +53,8 @@ struct Layout {
   std::size_t max_cols;
   int first_entry, last_entry;  // lines whose characters 5-7 the marker covers; 0 none
 };
-constexpr std::array<Layout, 11> kLayouts = {{
-    {"MENU.TXT", 10, 28, 4, 8},      // cleared rows 6-15, window 47-75
+constexpr std::array<Layout, 13> kLayouts = {{
+    {"MENU.TXT", 10, 28, 4, 10},     // cleared rows 6-15, window 47-75
     {"SHMENU.TXT", 10, 28, 4, 10},   // cleared rows 6-15, window 47-75
     {"SHMENUW.TXT", 11, 32, 4, 10},  // cleared rows 6-16, window 47-79
     {"MOV.TXT", 21, 76, 0, 0},       // page: cleared 3-78 x 3-23
@@ -62,6 +62,8 @@ constexpr std::array<Layout, 11> kLayouts = {{
     {"LOG.TXT", 21, 76, 0, 0},
     {"PER.TXT", 21, 76, 0, 0},
     {"DOP.TXT", 21, 76, 0, 0},
+    {"PER2.TXT", 21, 76, 0, 0},      // second pages
+    {"DOP2.TXT", 21, 76, 0, 0},
     {"CPRAV.TXT", 21, 76, 0, 0},
     {"CPRAVW.TXT", 21, 76, 0, 0},
     {"BLOK.TXT", 21, 76, 0, 0},
@@ -286,13 +288,13 @@ struct Converted {
   std::string output;
 };
 
-Converted convert(const std::string& utf8) {
+Converted convert(const std::string& utf8, const char* mode = "") {
   const fs::path dir = fs::temp_directory_path() / ("helpconv_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path in = dir / "bad.txt", out = dir / "OUT.TXT";
   std::ofstream(in, std::ios::binary) << utf8;
   fs::remove(out);
-  const std::string cmd = (executable_dir() / "helpconv").string() + " " + in.string() + " " +
+  const std::string cmd = (executable_dir() / "helpconv").string() + " " + mode + in.string() + " " +
                           out.string() + " 2>&1";
   Converted r{};
   if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -333,6 +335,25 @@ TEST(HelpConverter, RefusesWhatTheScreenCannotShowNamingFileAndLine) {
   }
 }
 
+// The remarks at the head of a demonstration listing: its first ";" lines,
+// without the ";" and one blank; the tool's ";;" records and the rows end them.
+TEST(HelpConverter, TakesTheRemarksOfAListing) {
+  const Converted r = convert("; Сумма\n;  отступ\n;\n;; счетчики 0 0 0\n; не эта\n", "--remarks ");
+  EXPECT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(r.output, console::utf8_to_cp866("Сумма\r\n отступ\r\n\r\n"));
+  EXPECT_EQ(convert(" START  0000    76   HLT\n", "--remarks ").output, "");
+
+  std::string many;
+  for (int k = 0; k <= helpfile::kRemarkLines; ++k) many += "; строка\n";
+  const Converted tall = convert(many, "--remarks ");
+  EXPECT_NE(tall.status, 0);
+  EXPECT_NE(tall.messages.find("bad.txt:" + std::to_string(helpfile::kRemarkLines + 1)), std::string::npos)
+      << tall.messages;
+  const Converted wide = convert("; " + std::string(helpfile::kRemarkColumns + 1, 'x') + "\n", "--remarks ");
+  EXPECT_NE(wide.status, 0);
+  EXPECT_NE(wide.messages.find("bad.txt:1"), std::string::npos) << wide.messages;
+}
+
 // ---- the real texts in the menus ----------------------------------------------------
 
 TEST(HelpTexts, RealMenuAndPagesShowFromBesideTheProgram) {
@@ -340,7 +361,7 @@ TEST(HelpTexts, RealMenuAndPagesShowFromBesideTheProgram) {
   const fs::path empty = fs::temp_directory_path() / ("help_real_" + std::to_string(getpid()));
   fs::create_directories(empty);
   fs::current_path(empty);  // nothing here: the files come from beside the program
-  helpfile::set_fallback_dir(executable_dir().string());
+  helpfile::set_data_dir(executable_dir().string());
 
   struct Case {
     int key;             // scan code opening the page
@@ -349,7 +370,8 @@ TEST(HelpTexts, RealMenuAndPagesShowFromBesideTheProgram) {
   const std::vector<Case> cases = {
       {console::scan::F1, "ПЕРЕСЫЛКА ДАННЫХ"}, {console::scan::F2, "АРИФМЕТИКА"},
       {console::scan::F3, "ЛОГИКА"},           {console::scan::F4, "ПЕРЕДАЧА УПРАВЛЕНИЯ"},
-      {console::scan::F5, "СТЕК"},
+      {console::scan::F5, "СТЕК"},           {console::scan::F6, "КЛАВИШИ РЕДАКТОРА"},
+      {console::scan::F7, "КЛАВИШИ СИМУЛЯТОРА"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -360,6 +382,32 @@ TEST(HelpTexts, RealMenuAndPagesShowFromBesideTheProgram) {
     sc.ext(c.key);
     ASSERT_FALSE(sc.run([] { menu(310); }));
     EXPECT_NE(sc.text(3).find(c.title), std::string::npos) << sc.text(3);
+  }
+  // Two pages: the first says how to go on, a key shows the second, Esc
+  // then closes it with the screen as it was.
+  struct Second {
+    int key;
+    const char* first;
+    const char* second;
+  };
+  for (const Second& c : {Second{console::scan::F4, "ПЕРЕДАЧА УПРАВЛЕНИЯ", "ТАКТЫ И ВРЕМЯ"},
+                          Second{console::scan::F5, "СТЕК, ВВОД-ВЫВОД", "СТЕК, ПОРТЫ И ПАМЯТЬ"}}) {
+    SCOPED_TRACE(c.second);
+    Scenario sc;
+    sc.ext(c.key);
+    ASSERT_FALSE(sc.run([] { menu(310); }));
+    EXPECT_NE(sc.text(3).find(c.first), std::string::npos) << sc.text(3);
+    EXPECT_NE(sc.text(24).find("Стp. 1 из 2: дальше - любая клавиша, выход - Esc"), std::string::npos) << sc.text(24);
+    sc.ext(c.key).key(' ');
+    ASSERT_FALSE(sc.run([] { menu(310); }));
+    EXPECT_NE(sc.text(3).find(c.second), std::string::npos) << sc.text(3);
+    EXPECT_EQ(sc.text(24, 3, 78).find_first_not_of(' '), std::string::npos) << "no hint under the last page";
+    Scenario after;
+    const int row24 = after.attr(3, 24);
+    after.ext(c.key).key(' ').esc().esc();
+    EXPECT_TRUE(after.run([] { menu(310); }));
+    EXPECT_EQ(after.text(3).find(c.second), std::string::npos);
+    EXPECT_EQ(after.attr(3, 24), row24) << "row 24 as it was";
   }
   fs::current_path(home);
   fs::remove_all(empty);

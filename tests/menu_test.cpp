@@ -90,7 +90,7 @@ class MenuTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
-    helpfile::set_fallback_dir("");  // only the fixtures of this directory count
+    helpfile::set_data_dir("");  // only the fixtures of this directory count
     for (const char* name : kFiles) {
       std::string n = name;
       bool is_menu = n == "MENU.TXT" || n == "SHMENU.TXT" || n == "SHMENUW.TXT";
@@ -147,21 +147,21 @@ TEST_F(MenuTest, MarkerMovesAndWrapsInEveryMenu) {
   const std::vector<MarkerCase> cases = {
       {"help: starts on row 9", menu, 310, {}, 9},
       {"help: Down", menu, 310, {kDown}, 10},
-      {"help: Up on row 9 goes to 13", menu, 310, {kUp}, 13},
-      {"help: Down on row 13 goes to 9", menu, 310, {kDown, kDown, kDown, kDown, kDown}, 9},
+      {"help: Up on row 9 goes to 15", menu, 310, {kUp}, 15},
+      {"help: Down on row 15 goes to 9", menu, 310, {kDown, kDown, kDown, kDown, kDown, kDown, kDown}, 9},
       {"help: other keys do nothing", menu, 310, {'x', kEnter - 3, kExt + scan::F9, kDown}, 10},
       {"editor F6: Up on row 9 goes to 15", menu, 315, {kUp}, 15},
       {"editor F6: Down on row 15 goes to 9", menu, 315, {kUp, kDown}, 9},
       {"simulator F6: Up twice from row 9 gives 14", menuw, 315, {kUp, kUp}, 14},
       {"simulator F6: Down on row 15 goes to 9", menuw, 315, {kUp, kDown}, 9},
-      {"help menu asked of the simulator's routine", menuw, 310, {kUp}, 13},
+      {"help menu asked of the simulator's routine", menuw, 310, {kUp}, 15},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     console::reset_screen();
     sc.hb = console::HeadlessBackend{};
     ASSERT_FALSE(run(c.routine, c.request, c.keys));  // still waiting for a key
-    int last = c.request == 310 ? 13 : 15;
+    const int last = 15;
     EXPECT_EQ(marker_row(9, last), c.row);
     EXPECT_EQ(cursor_shape(), _NOCURSOR);
     EXPECT_EQ(sc.attr(50, c.row) >> 4, 7) << "the marker starts at column 51";
@@ -253,7 +253,9 @@ TEST_F(MenuTest, EachEntryOpensItsPage) {
       {"help F3", menu, 310, {F(3)}, "LOG.TXT page"},
       {"help Enter on row 11 as F3", menu, 310, {kDown, kDown, kEnter}, "LOG.TXT page"},
       {"help F4", menu, 310, {F(4)}, "PER.TXT page"},
-      {"help Enter on row 13 as F5", menu, 310, {kUp, kEnter}, "DOP.TXT page"},
+      {"help Enter on row 13 as F5", menu, 310, {kUp, kUp, kUp, kEnter}, "DOP.TXT page"},
+      {"help F6: the editor's keys", menu, 310, {F(6)}, "CPRAV.TXT page"},
+      {"help Enter on row 15 as F7: the simulator's keys", menu, 310, {kUp, kEnter}, "CPRAVW.TXT page"},
       {"editor F6 entry 6", menu, 315, {F(6)}, "CPRAV.TXT page"},
       {"editor F6 Enter on row 15", menu, 315, {kUp, kEnter}, "BLOK.TXT page"},
       {"simulator F6 entry 6", menuw, 315, {kDown, kDown, kDown, kDown, kDown, kEnter},
@@ -279,17 +281,17 @@ TEST_F(MenuTest, EachEntryOpensItsPage) {
 TEST_F(MenuTest, HelpMenuComesBackOnTheEntryJustUsed) {
   fill_screen();
   ASSERT_FALSE(run(menu, 310, {kDown, kDown, kEnter, 'q'}));
-  EXPECT_EQ(marker_row(9, 13), 11);
+  EXPECT_EQ(marker_row(9, 15), 11);
   EXPECT_EQ(sc.text(6, 47, 57), "MENU line 1");
   EXPECT_NE(sc.text(3, 3, 14), "LOG.TXT page");
 
   // An entry chosen by its F-key takes the marker with it.
   sc.hb = console::HeadlessBackend{};
   ASSERT_FALSE(run(menu, 310, {F(4), kExt + scan::F10}));
-  EXPECT_EQ(marker_row(9, 13), 12);
+  EXPECT_EQ(marker_row(9, 15), 12);
   sc.hb = console::HeadlessBackend{};
-  ASSERT_FALSE(run(menu, 310, {F(5), 'k', kDown}));
-  EXPECT_EQ(marker_row(9, 13), 9);
+  ASSERT_FALSE(run(menu, 310, {F(7), 'k', kDown}));
+  EXPECT_EQ(marker_row(9, 15), 9);
 }
 
 TEST_F(MenuTest, ShorterPageShowsOnlyItsOwnText) {
@@ -486,7 +488,7 @@ TEST_F(MenuTest, CurrentDirectoryFirstThenTheFallback) {
   const fs::path beside = dir_ / "beside";
   fs::create_directories(beside);
   write_file(beside / "MENU.TXT", "from beside\r\n");
-  helpfile::set_fallback_dir(beside.string());
+  helpfile::set_data_dir(beside.string());
 
   ASSERT_FALSE(run(menu, 310, {}));
   EXPECT_EQ(sc.text(6, 47, 57), "MENU line 1");

@@ -246,6 +246,42 @@ TEST(Tool, BuildTakesLowerCase) {
   EXPECT_STREQ(image.comments[image.lines[0].ncomment].comm, "  five");
 }
 
+// The mnemonics whose table text ends in a blank, written without it as a
+// text editor leaves them at the end of a line: each is the editor's row.
+TEST(Tool, BuildTakesMnemonicsWithoutTheirTrailingBlank) {
+  struct Case {
+    const char* text;
+    int code;
+  };
+  const Case cases[] = {{"STA", 0x32}, {"LDA", 0x3A}, {"IN", 0xDB},  {"JP", 0xF2},   {"JM", 0xFA},  {"CP", 0xF4},
+                        {"CM", 0xFC},  {"RP", 0xF0},  {"RM", 0xF8},  {"RST5", 0xEF}, {"RST6", 0xF7}};
+  TempDir tmp;
+  std::string listing;
+  int address = 0x0800;
+  for (const Case& c : cases) {
+    listing += row("", address++, c.code, c.text);
+    const int length = row_length(lookup_code(c.code));
+    if (length == 2) listing += row("", address++, 0x01, "  PORT");
+    if (length == 3) {
+      listing += row("", address++, 0x00, "  Мл.байт:");
+      listing += row("", address++, 0x80, "  Ст.байт");
+    }
+  }
+  write_text("p.lst", listing);
+  const ToolRun r = tool("build p.lst p");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const progfile::Image image = parsed("p");
+  int line = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_LE(line, image.imax);
+    const int table_row = image.lines[line].mcod >> 8;
+    EXPECT_EQ(table_row, lookup_code(c.code));
+    EXPECT_EQ(image.lines[line].ncomment, 0) << "no comment";
+    line += row_length(table_row);
+  }
+}
+
 // An output that names an input is refused before anything is written.
 TEST(Tool, AnOutputThatIsTheInputIsRefused) {
   TempDir tmp;

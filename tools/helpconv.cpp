@@ -1,9 +1,14 @@
 // helpconv: turns a help or menu text kept in UTF-8 into the form the
 // program shows: code page 866 with CR LF line ends.
 //   helpconv INPUT OUTPUT
+//   helpconv --remarks LISTING OUTPUT
+// The second form takes the remarks at the head of a demonstration listing
+// (its first lines that start with ";", without the ";" and one blank after
+// it), the page shown when the demonstration is opened.
 // A character that code page 866 lacks, one that would act as a control
-// code on the screen, or a result longer than the program reads fails with
-// the file and line named, and OUTPUT is left alone.
+// code on the screen, or a result longer than the program reads (for the
+// remarks: longer or wider than their page) fails with the file and line
+// named, and OUTPUT is left alone.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -25,20 +30,40 @@ int fail(const std::string& where, const std::string& what) {
   return 1;
 }
 
+// The remarks of a listing as lines of text: the leading lines that start
+// with one ";" (";;" lines are the tool's records).
+std::string remarks_of(const std::string& listing) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < listing.size()) {
+    std::size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    std::string_view line(listing.data() + start, end - start);
+    if (!line.starts_with(";") || line.starts_with(";;")) break;
+    line.remove_prefix(1);
+    if (line.starts_with(" ")) line.remove_prefix(1);
+    out += line;
+    out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: helpconv INPUT OUTPUT\n";
+  const bool remarks = argc == 4 && std::string_view(argv[1]) == "--remarks";
+  if (argc != 3 && !remarks) {
+    std::cerr << "usage: helpconv INPUT OUTPUT\n       helpconv --remarks LISTING OUTPUT\n";
     return 2;
   }
-  const std::string input = argv[1];
-  const std::string output = argv[2];
+  const std::string input = argv[remarks ? 2 : 1];
+  const std::string output = argv[remarks ? 3 : 2];
   std::ifstream in(input, std::ios::binary);
   if (!in) return fail(input, "cannot be read");
   std::stringstream whole;
   whole << in.rdbuf();
-  const std::string utf8 = whole.str();
+  const std::string utf8 = remarks ? remarks_of(whole.str()) : whole.str();
 
   std::string out;
   int line_no = 0;
@@ -59,6 +84,10 @@ int main(int argc, char** argv) {
     for (std::size_t k = 0; k < converted.size(); ++k)
       if (!printable(static_cast<unsigned char>(converted[k])))
         return fail(where, "character " + std::to_string(k + 1) + " is a control code on screen");
+    if (remarks && converted.size() > helpfile::kRemarkColumns)
+      return fail(where, "a remark wider than " + std::to_string(helpfile::kRemarkColumns) + " characters");
+    if (remarks && line_no > helpfile::kRemarkLines)
+      return fail(where, "more than " + std::to_string(helpfile::kRemarkLines) + " lines of remarks");
     out += converted;
     if (has_newline) out += "\r\n";
   }

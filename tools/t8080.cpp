@@ -76,6 +76,15 @@ std::string without_leading_blanks(std::string_view s) {
   return k == std::string_view::npos ? std::string() : std::string(s.substr(k));
 }
 
+// Whether a listing text starts with a row's text. The editor reads a
+// mnemonic from screen cells, blank past the end of the text, so "STA" at
+// the end of a line (the table's "STA " with its blank trimmed, as text
+// editors do) names that row as it does there.
+bool names_row(std::string_view rest, std::string_view t) {
+  if (t.ends_with(' ') && rest.size() == t.size() - 1) t.remove_suffix(1);
+  return starts_with_folded(rest, t);
+}
+
 // The table row that a listing text names for a code: the longest row text
 // that starts it among the rows of that code (the caption and data rows take
 // any code); 0 for a blank text; -1 for none, with `mismatch` when a row's
@@ -86,7 +95,7 @@ int row_for_text(std::string_view rest, int code, bool& mismatch) {
   mismatch = false;
   for (int r = 1; r < progfile::kTableRows; ++r) {
     std::string_view t = row_text(r);
-    if (!starts_with_folded(rest, t)) continue;
+    if (!names_row(rest, t)) continue;
     if (r <= lmax2b && cod[r] != code) {
       mismatch = true;
       continue;
@@ -345,7 +354,7 @@ class Builder {
       Row& row = rows_[j];
       if (auto it = numbering_.table_rows.find(static_cast<int>(j)); it != numbering_.table_rows.end()) {
         if (it->second < 0 || it->second >= progfile::kTableRows) continue;
-        if (!starts_with_folded(row.rest, row_text(it->second))) {
+        if (!names_row(row.rest, row_text(it->second))) {
           error(row.source_line, "text is not that of table row " + std::to_string(it->second));
           continue;
         }
@@ -362,7 +371,7 @@ class Builder {
         error(row.source_line, what);
         continue;
       }
-      row.comment = row.rest.substr(row_text(row.table_row).size());
+      row.comment = row.rest.substr(std::min(row.rest.size(), row_text(row.table_row).size()));
       if (row.comment.size() > kCommentText) error(row.source_line, "comment longer than 24 characters");
     }
   }

@@ -46,7 +46,21 @@
     return mapped !== null || e.key === 'Alt' || e.altKey;
   }
 
-  var api = { dosKey: dosKey, keepFromBrowser: keepFromBrowser };
+  // A letter typed while the key bar's Alt is down -> Alt with the key that
+  // carries the letter, Latin or Cyrillic (the Russian layout's places);
+  // null for any other character.
+  var RUSSIAN = 'йцукенгшщзфывапролдячсмить';
+  var LATIN = 'qwertyuiopasdfghjklzxcvbnm';
+  function altLetter(ch) {
+    var c = String(ch).toLowerCase();
+    if (c.length !== 1) return null;
+    var i = RUSSIAN.indexOf(c);
+    if (i >= 0) c = LATIN.charAt(i);
+    var code = 'Key' + c.toUpperCase();
+    return Object.prototype.hasOwnProperty.call(ALT_LETTER, code) ? [0, ALT_LETTER[code]] : null;
+  }
+
+  var api = { dosKey: dosKey, keepFromBrowser: keepFromBrowser, altLetter: altLetter };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.dosKeys = api;
 })(this);

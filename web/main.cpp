@@ -1,14 +1,15 @@
 // The program in the browser: the trainer over the browser backend. The
 // current directory is the folder kept in the browser's storage (mounted
 // by web/pre.js); the help texts and demonstrations come with the page in
-// /app, which the program finds as the directory of its executable.
+// /app, the program's own data directory.
 #include <unistd.h>
 
+#include "MENU_ME.h"
 #include "TEST.h"
 #include "web.h"
 
 int main() {
-  symlink("/app/trainer8080", "/proc/self/exe");
+  helpfile::set_data_dir("/app");
   if (chdir("/files") != 0) chdir("/tmp");
   return console::run_in_browser(trainer_main);
 }

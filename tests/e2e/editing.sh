@@ -27,14 +27,14 @@ e2e_wait_for "Сколько команд вставить?"
 e2e_type 1; e2e_keys Enter
 e2e_wait_for "Да/Y      Нет/N"
 e2e_type y
-sleep 0.3
+e2e_wait_row 5 "LOOP     0103    3d      DCR A"
 e2e_expect_row 5 "LOOP     0103    3d      DCR A"
 e2e_expect_row 10 "0108    0b        Мл.байт:"   # JMP 010a became 010b
 e2e_expect_row 7 "0105    ff        Мл.байт:LOOP"
 
 # The assembly pass fills the label's new address.
 e2e_keys F4
-sleep 0.3
+e2e_wait_row 7 "0105    03"
 e2e_expect_row 7 "0105    03        Мл.байт:LOOP"
 e2e_expect_row 8 "0106    01        Ст.байт"
 
@@ -49,9 +49,8 @@ e2e_type "LOOP TEST"; e2e_keys Enter
 e2e_wait_for "Введите фамилию и дату"
 e2e_type "Иванов"; e2e_keys Enter
 e2e_wait_for "Остановка и пpодолжение"
-e2e_keys a; e2e_keys b
-sleep 0.3
-e2e_screen | grep -qF "Остановка и пpодолжение" && e2e_fail "the printout did not end"
+e2e_keys a b
+e2e_wait_gone "Остановка и пpодолжение"
 prn="$E2E_WS/PRN.TXT"
 [ -f "$prn" ] || e2e_fail "no PRN.TXT"
 grep -qF "*************************LOOP TEST*************************" "$prn" || e2e_fail "title block missing"
@@ -61,5 +60,7 @@ grep -qF "        0108    0b     Мл.байт:" "$prn" || e2e_fail "relocated o
 [ "$(grep -c $'\r$' "$prn")" -eq 17 ] || e2e_fail "PRN.TXT should have 17 CR LF lines"
 
 e2e_keys F7
+e2e_wait_for "Выйти без записи?"  # the program was not saved
+e2e_type y
 e2e_wait_exit
 echo "editing: ok"

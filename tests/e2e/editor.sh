@@ -34,7 +34,7 @@ e2e_keys Up Up Up Up Up Up Up Up
 e2e_keys Left Left
 e2e_type "start"
 e2e_keys Enter
-sleep 0.3
+e2e_wait_row 2 "start    0800"
 
 e2e_expect_row 2 "start    0800    3e      MVI A"
 e2e_expect_row 3 "0801    05        DATA"
@@ -56,5 +56,7 @@ e2e_keys F7   # the byte field: F7 does nothing there
 sleep 0.3
 e2e_screen | grep -qF "E2E_EXITED" && e2e_fail "F7 in the byte field ended the program"
 e2e_keys F7   # now in the mnemonic field of the next line
+e2e_wait_for "Выйти без записи?"  # the program was not saved
+e2e_type y
 e2e_wait_exit
 echo "editor: ok"

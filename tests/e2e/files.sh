@@ -7,11 +7,7 @@ BUILD="$1"
 . "$(dirname "$0")/lib.bash"
 
 # The program again in the same workspace, so the saved file is there.
-e2e_restart() {
-  tmux kill-session -t "$E2E_SESSION" 2>/dev/null || true
-  tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-    "cd '$E2E_WS' && TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 '$BUILD/trainer8080'; echo E2E_EXITED \$?; sleep 30"
-}
+e2e_restart() { e2e_launch "$E2E_WS" "$BUILD/trainer8080"; }
 
 e2e_new_program "$BUILD" 0800
 
@@ -51,14 +47,19 @@ e2e_wait_for "HLT"
 e2e_keys F7
 e2e_wait_exit
 
-# F3: the demonstrations beside the program; the first starts in the simulator.
+# F3: the demonstrations beside the program; the one chosen shows its
+# remarks, then starts in the simulator.
 e2e_restart
 e2e_wait_for "F1-пpогpаммиpование"
 e2e_keys F3
 e2e_wait_for "DESJAT"
-e2e_expect_row 3 "PODPR"
-e2e_keys Enter
-sleep 0.5
+e2e_expect_row 2 "CHETN"
+e2e_expect_row 3 "DESJAT"
+e2e_keys Down Enter
+e2e_wait_for "Демонстpационная пpогpамма DESJAT"
+e2e_expect_row 6 "5978 + 2834 = 8812"
+e2e_keys Space   # closes the remarks
+e2e_wait_for "КЛАВИШИ СИМУЛЯТОРА"
 e2e_keys Space   # closes the simulator's introductory page
 e2e_wait_for "Pегистp пpизнаков"
 e2e_expect_row 25 "F2 шаг"

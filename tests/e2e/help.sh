@@ -5,16 +5,6 @@ set -u
 BUILD="$1"
 . "$(dirname "$0")/lib.bash"
 
-# e2e_wait_gone TEXT [SECONDS]: waits until TEXT is no longer on screen.
-e2e_wait_gone() {
-  local text="$1" limit="${2:-10}" t=0
-  while e2e_screen | grep -qF -- "$text"; do
-    sleep 0.1
-    t=$((t + 1))
-    [ $t -ge $((limit * 10)) ] && e2e_fail "still on screen: $text"
-  done
-}
-
 e2e_new_program "$BUILD" 0800
 before=$(e2e_screen)
 
@@ -22,7 +12,7 @@ before=$(e2e_screen)
 e2e_keys F1
 e2e_wait_for "Команды процессора 8080"
 e2e_expect_row 9 "Пересылка данных"
-e2e_expect_row 13 "Стек, порты, прочие"
+e2e_expect_row 13 "Стек, порты, ОЗУ"
 
 # Enter on the first entry opens the data transfer page; any key closes it.
 e2e_keys Enter

@@ -50,12 +50,7 @@ e2e_keys F6
 e2e_wait_for "Правка регистров"
 e2e_keys F7
 # The menu closes as the editor starts: from then on the editor reads keys.
-t=0
-while e2e_screen | grep -qF "Правка регистров"; do
-  sleep 0.1
-  t=$((t + 1))
-  [ $t -ge 100 ] && e2e_fail "the menu stays open"
-done
+e2e_wait_gone "Правка регистров"
 # Field A blinks (row 4 of the panel, with its attributes).
 row4=$(tmux capture-pane -t "$E2E_SESSION" -p -e | sed -n 4p)
 case "$row4" in *$'\e[5m'*) ;; *) e2e_fail "no field blinks on the register panel" ;; esac
@@ -85,5 +80,7 @@ e2e_screen | grep -qF "Введите вектоp" && e2e_fail "the vector quest
 e2e_keys F7
 e2e_wait_for "F8 выполнить"
 e2e_keys F7
+e2e_wait_for "Выйти без записи?"  # the program was not saved
+e2e_type y
 e2e_wait_exit
 echo "interrupt: ok"

@@ -5,28 +5,38 @@
 
 E2E_SESSION="t8080_e2e_$$_$RANDOM"
 E2E_WS=""
-# A server of our own: a developer's tmux and other test runs are not touched.
-E2E_SERVER="t8080_e2e_$$_$RANDOM"
-tmux() { command tmux -L "$E2E_SERVER" "$@"; }
+# A server of our own, its socket in a directory of our own: a developer's
+# tmux and other test runs are not touched, and nothing stays behind.
+E2E_SOCKET_DIR=$(mktemp -d)
+tmux() { command tmux -S "$E2E_SOCKET_DIR/tmux" "$@"; }
 
 e2e_cleanup() {
   tmux kill-server 2>/dev/null || true
+  rm -rf "$E2E_SOCKET_DIR"
   [ -n "$E2E_WS" ] && rm -rf "$E2E_WS"
 }
 trap e2e_cleanup EXIT
 
+# e2e_launch DIR PROGRAM [VAR=VALUE...]: PROGRAM in DIR in a fresh 80 x 25
+# session (the one before, if any, ended), with the variables given and TERM
+# $E2E_TERM (xterm-256color unless set); "E2E_EXITED <status>" follows its end,
+# then the command $E2E_AFTER if set.
+e2e_launch() {
+  local dir="$1" program="$2"
+  shift 2
+  type -P tmux >/dev/null || { echo "tmux missing"; exit 1; }
+  tmux kill-session -t "$E2E_SESSION" 2>/dev/null || true
+  tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
+    "cd '$dir' && env TERM=${E2E_TERM:-xterm-256color} LANG=C.UTF-8 LC_ALL=C.UTF-8 $* '$program'; echo E2E_EXITED \$?; ${E2E_AFTER:-true}; sleep 30"
+}
+
 # e2e_start BUILD_DIR [SETUP_CMD]: starts BUILD_DIR/trainer8080 in a fresh
 # temporary workspace (the program's current directory, in $E2E_WS).
 # SETUP_CMD, if given, runs in the workspace first (e.g. to copy fixtures).
-# The pane's TERM is $E2E_TERM, xterm-256color unless set.
 e2e_start() {
-  local build="$1"
-  command -v tmux >/dev/null || { echo "tmux missing"; exit 1; }
   E2E_WS=$(mktemp -d)
   [ -n "${2:-}" ] && (cd "$E2E_WS" && eval "$2")
-  tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-    "cd '$E2E_WS' && TERM=${E2E_TERM:-xterm-256color} LANG=C.UTF-8 LC_ALL=C.UTF-8 '$build/trainer8080'; echo E2E_EXITED \$?; sleep 30"
-  tmux set-option -t "$E2E_SESSION" remain-on-exit on >/dev/null 2>&1 || true
+  e2e_launch "$E2E_WS" "$1/trainer8080"
 }
 
 # e2e_new_program BUILD_DIR ADDR: starts the program, F1 at the start screen,
@@ -45,7 +55,7 @@ e2e_new_program() {
 # closed, the start address and the RAM range; waits for the simulator screen.
 e2e_simulate() {
   e2e_keys F8
-  sleep 0.5
+  e2e_wait_for "КЛАВИШИ СИМУЛЯТОРА"
   e2e_keys Space
   e2e_wait_for "начальный адpес"
   e2e_type "$1"
@@ -57,9 +67,14 @@ e2e_simulate() {
 }
 
 # e2e_keys KEY...: tmux send-keys names (F1, Enter, Escape, Up, ...) or text.
-e2e_keys() { tmux send-keys -t "$E2E_SESSION" "$@"; sleep 0.15; }
-# e2e_type TEXT: literal text, UTF-8 included.
-e2e_type() { tmux send-keys -t "$E2E_SESSION" -l "$1"; sleep 0.15; }
+# Keys queue up in order; only Esc waits out the escape delay, or what
+# follows it would make Alt+key.
+e2e_keys() {
+  tmux send-keys -t "$E2E_SESSION" "$@"
+  case " $* " in *" Escape "*) sleep 0.15 ;; esac
+}
+# e2e_type TEXT: literal text, UTF-8 included (a leading '-' too).
+e2e_type() { tmux send-keys -t "$E2E_SESSION" -l -- "$1"; }
 
 e2e_screen() { tmux capture-pane -t "$E2E_SESSION" -p; }
 
@@ -86,9 +101,31 @@ e2e_fail() {
 e2e_wait_for() {
   local text="$1" limit="${2:-10}" t=0
   while ! e2e_screen | grep -qF -- "$text"; do
-    sleep 0.1
+    sleep 0.05
     t=$((t + 1))
-    if [ $t -ge $((limit * 10)) ]; then e2e_fail "timed out waiting for: $text"; fi
+    if [ $t -ge $((limit * 20)) ]; then e2e_fail "timed out waiting for: $text"; fi
+  done
+  return 0
+}
+
+# e2e_wait_gone TEXT [SECONDS]: waits until TEXT is no longer on screen.
+e2e_wait_gone() {
+  local text="$1" limit="${2:-10}" t=0
+  while e2e_screen | grep -qF -- "$text"; do
+    sleep 0.05
+    t=$((t + 1))
+    if [ $t -ge $((limit * 20)) ]; then e2e_fail "still on screen: $text"; fi
+  done
+  return 0
+}
+
+# e2e_wait_row N TEXT [SECONDS]: waits until screen row N contains TEXT.
+e2e_wait_row() {
+  local limit="${3:-10}" t=0
+  while ! e2e_row "$1" | grep -qF -- "$2"; do
+    sleep 0.05
+    t=$((t + 1))
+    if [ $t -ge $((limit * 20)) ]; then e2e_fail "row $1 lacks: $2"; fi
   done
   return 0
 }

@@ -30,26 +30,23 @@ e2e_keys F6
 e2e_wait_for "Начальное время T"
 e2e_keys F5
 e2e_wait_for "Введите начальное вpемя T"
-tmux send-keys -t "$E2E_SESSION" -l -- "-5"  # e2e_type would take it for an option
-sleep 0.15
+e2e_type "-5"
 e2e_keys Enter
 e2e_wait_for "Вpемя T - от 0 до 1.8446e13 секунд"
 e2e_keys Escape
-sleep 0.3
+e2e_wait_gone "Вpемя T"
 e2e_expect_row 1 "T=0.000011  сек"
-e2e_screen | grep -qF "Вpемя T" && e2e_fail "the time dialog stayed"
 
 e2e_keys F9
 e2e_wait_for "Ускоpенно-нажмите"
 e2e_keys Escape
-sleep 0.3
-e2e_screen | grep -qF "Ускоpенно" && e2e_fail "the display question stayed"
+e2e_wait_gone "Ускоpенно"
 e2e_expect_row 14 "2000    "
 
 e2e_keys F7
 e2e_wait_for "F8 выполнить"
 e2e_keys F8
-sleep 0.5
+e2e_wait_for "КЛАВИШИ СИМУЛЯТОРА"
 e2e_keys Space
 e2e_wait_for "начальный адpес"
 e2e_keys Escape
@@ -59,5 +56,7 @@ e2e_expect_row 3 "0801    76      HLT"
 [ -z "$(e2e_row 4 | tr -d ' ')" ] || e2e_row 4 | grep -qE '^ +0802 *$' || e2e_fail "row 4 holds more than the new line"
 
 e2e_keys F7
+e2e_wait_for "Выйти без записи?"  # the program was not saved
+e2e_type y
 e2e_wait_exit
 echo "sim_waits: ok"

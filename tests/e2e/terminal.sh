@@ -5,11 +5,8 @@ set -u
 BUILD="$1"
 . "$(dirname "$0")/lib.bash"
 
-command -v tmux >/dev/null || { echo "tmux missing"; exit 1; }
-E2E_WS=$(mktemp -d)
-tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-  "cd '$E2E_WS' && TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 '$BUILD/trainer8080'; echo E2E_EXITED \$?; stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|icrnl)' | tr '\n' ' '; echo; sleep 30"
-tmux set-option -t "$E2E_SESSION" remain-on-exit on >/dev/null 2>&1 || true
+# After the program: the terminal modes that matter, on one line.
+E2E_AFTER="stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|icrnl)' | tr '\n' ' '; echo" e2e_start "$BUILD"
 
 e2e_wait_for "F1-пpогpаммиpование"
 

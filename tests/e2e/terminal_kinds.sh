@@ -1,8 +1,8 @@
 # TERM values the program cannot use as they are: no terminal at all, a TERM
 # without cursor addressing, and a TERM this system has no entry for (run as
 # xterm-256color, said once on stderr after the end); and what the program
-# leaves on a terminal without an alternate screen; the way out of one too
-# small.
+# leaves on a terminal without an alternate screen; a stand-in for a key a
+# terminal lacks; the way out of one too small.
 set -u
 BUILD="$1"
 . "$(dirname "$0")/lib.bash"
@@ -13,11 +13,7 @@ rc=$?
 case "$out" in *"stdin and stdout must both be"*) ;; *) e2e_fail "not a terminal: $out" ;; esac
 
 # run_as TERM [VAR=VALUE]: the program in a fresh pane under that TERM.
-run_as() {
-  tmux kill-session -t "$E2E_SESSION" 2>/dev/null || true
-  tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-    "cd /tmp && TERM='$1' ${2:-} LANG=C.UTF-8 LC_ALL=C.UTF-8 '$BUILD/trainer8080'; echo E2E_EXITED \$?; sleep 30"
-}
+run_as() { E2E_TERM="$1" e2e_launch /tmp "$BUILD/trainer8080" ${2:-}; }
 
 run_as dumb
 e2e_wait_for "E2E_EXITED 1"
@@ -46,6 +42,17 @@ tmux resize-window -t "$E2E_SESSION" -x 81 -y 25
 sleep 0.2
 tmux send-keys -t "$E2E_SESSION" -l OP
 e2e_wait_for "начальный адpес"
+
+# A vt220 has no F5 (it is Break there): Ctrl+R stands in for it.
+run_as vt220
+e2e_wait_for "F1-пpогpаммиpование"
+e2e_keys F1
+e2e_wait_for "начальный адpес"
+e2e_type 0800
+e2e_keys Enter
+e2e_wait_for "0800"
+e2e_keys C-r
+e2e_wait_for "Печать всей пpогpаммы ?"
 
 # A terminal that cannot grow (a real vt100 has 24 rows): Ctrl+C leaves.
 run_as vt100

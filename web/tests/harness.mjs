@@ -25,7 +25,9 @@ export function serve(dir = siteDir) {
     if (!file.startsWith(dir + sep)) return res.writeHead(403).end();
     try {
       const body = await readFile(file);
-      res.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream' }).end(body);
+      res.writeHead(200, {
+        'Content-Type': TYPES[extname(file)] || 'application/octet-stream', 'Content-Length': body.length,
+      }).end(body);
     } catch {
       res.writeHead(404).end();
     }
@@ -70,18 +72,14 @@ export class Screen {
   constructor(page) { this.page = page; }
 
   rows() {
-    return this.page.evaluate(() => Array.from(document.querySelectorAll('#screen > div'),
-      (row) => Array.from(row.children, (s) => s.textContent).join('')));
+    return this.page.evaluate(() => Array.from(document.querySelectorAll('#screen > div'), (row) => row.textContent));
   }
   async row(n) { return (await this.rows())[n - 1]; }
 
-  // Text and computed colours of the cell at column x, row y (1-based).
+  // Text and colours of the cell at column x, row y (1-based) as last drawn;
+  // a blinking cell's text in its off half has no colour.
   cell(x, y) {
-    return this.page.evaluate(([x, y]) => {
-      const span = document.querySelectorAll('#screen > div')[y - 1].children[x - 1];
-      const style = getComputedStyle(span);
-      return { ch: span.textContent, fg: style.color, bg: style.backgroundColor };
-    }, [x, y]);
+    return this.page.evaluate(([x, y]) => window.trainerPage.cellAt(x, y), [x, y]);
   }
 
   // Waits until text is on the screen (or on row n); fails with the screen.

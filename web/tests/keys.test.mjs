@@ -1,13 +1,15 @@
 // The key mapping of the page without a browser: key events as browsers
 // fire them -> the code points the backend reads, and which keys the page
-// keeps from the browser. Also the names an uploaded file may get.
+// keeps from the browser. Also the names an uploaded file may get, and
+// which screen the legend is for.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
-const { dosKey, keepFromBrowser } = require('../keys.js');
+const { dosKey, keepFromBrowser, altLetter } = require('../keys.js');
 const { folderName } = require('../folder.js');
+const { whichScreen } = require('../legend.js');
 
 const ev = (key, code = '', mods = {}) => ({ key, code, altKey: false, ctrlKey: false, shiftKey: false, ...mods });
 
@@ -63,4 +65,30 @@ test('an uploaded file gets a program name inside the folder, or none', () => {
     ['x\u0000', null], ['x\ny', null], ['N'.repeat(70), null],
   ];
   for (const [name, expected] of cases) assert.equal(folderName(name), expected, JSON.stringify(name));
+});
+
+test('the key bar\'s Alt with a letter of either layout is Alt with the key carrying it', () => {
+  const cases = [
+    ['n', [0, 49]], ['N', [0, 49]], ['т', [0, 49]], ['Т', [0, 49]], ['k', [0, 37]], ['л', [0, 37]],
+    ['w', [0, 17]], ['ц', [0, 17]], ['m', [0, 50]], ['ь', [0, 50]], ['q', [0, 16]], ['й', [0, 16]],
+    ['1', null], [' ', null], ['ё', null], ['ъ', null], ['', null], ['nn', null],
+  ];
+  for (const [ch, expected] of cases) assert.deepEqual(altLetter(ch), expected, JSON.stringify(ch));
+});
+
+test('the screen showing is told by its key line; a dialog over it tells none', () => {
+  const blank = ' '.repeat(80);
+  const rows = (at) => Array.from({ length: 25 }, (_, i) => at[i + 1] ?? blank);
+  const cases = [
+    [{ 25: 'F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы' }, 'start'],
+    [{ 25: 'F1 команды F2 вставить F3 удалить F4 ассемблеp F5 печать F6 меню F7 выход' }, 'editor'],
+    [{ 25: 'F1 команды F2 шаг F3 пpеpывание F5 авт.Стоп-любой ключ F7 выход F8 Повтоp' }, 'simulator'],
+    [{ 25: 'F1 команды F2 шаг F3 пpеpывание ОЗУ F5 авт.Стоп-любой ключ F7 выход F8 Повтоp' }, 'simulator'],
+    [{ 12: '              Работа закончена. Нажмите пробел, чтобы начать снова.' }, 'ended'],
+    [{ 4: '                         КЛАВИШИ СИМУЛЯТОРА' }, 'simulator'],  // its page on the way in
+    [{ 25: '  F1-пpогpаммиpование' }, null],  // a key line moved off its place is some other text
+    [{ 3: 'F1 команды F2 вставить' }, null],
+    [{}, null],
+  ];
+  for (const [at, expected] of cases) assert.equal(whichScreen(rows(at)), expected, JSON.stringify(at));
 });

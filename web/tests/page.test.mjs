@@ -51,12 +51,7 @@ function recordTones() {
 }
 
 // The cursor as drawn: its cell and the share of the cell's height it fills.
-const cursor = () => page.evaluate(() => {
-  const c = document.getElementById('cursor'), cell = document.querySelector('#screen span');
-  if (getComputedStyle(c).display === 'none') return null;
-  const w = cell.offsetWidth, h = cell.offsetHeight;
-  return { x: Math.round(c.offsetLeft / w) + 1, y: Math.floor(c.offsetTop / h) + 1, fill: c.offsetHeight / h };
-});
+const cursor = () => page.evaluate(() => window.trainerPage.cursor());
 
 const trimmed = async (from, to) => (await screen.rows()).slice(from - 1, to).map((r) => r.trimEnd());
 
@@ -204,8 +199,13 @@ test('the end of the program, then the start screen again and F3 lists the demon
   await screen.press('Space');
   await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
   await screen.press('F3');
-  await screen.waitFor('DESJAT', { row: 2 });
-  assert.match(await screen.row(3), /PODPR/);
+  await screen.waitFor('CHETN', { row: 2 });
+  assert.match(await screen.row(3), /DESJAT/);
+  // The one chosen shows its remarks, packed beside it, before the simulator.
+  await screen.press('ArrowDown');
+  await screen.press('Enter');
+  await screen.waitFor('Демонстpационная пpогpамма DESJAT', { row: 3 });
+  assert.match(await screen.row(6), /5978 \+ 2834 = 8812/);
   await screen.press('Escape');
 });
 
@@ -270,8 +270,9 @@ test('an endless automatic run keeps the page alive, and a key stops it', { time
   await screen.waitFor('F4 назад');
 });
 
-test('a printout lands in PRN.TXT in the stored folder', { timeout: TIMEOUT }, async () => {
+test('a printout lands in PRN.TXT in the stored folder; the page says so once it is done and offers it', { timeout: TIMEOUT }, async () => {
   await newProgram();
+  assert.equal(await page.isVisible('#printout'), false);
   await screen.type('hlt');
   await screen.press('Enter');
   await screen.waitFor('0801');
@@ -291,8 +292,17 @@ test('a printout lands in PRN.TXT in the stored folder', { timeout: TIMEOUT }, a
   // Only once the last line is written: a key while printing would be a pause of its own.
   await page.waitForFunction(() => window.Module.FS.analyzePath('/files/PRN.TXT').exists &&
     new TextDecoder().decode(window.Module.FS.readFile('/files/PRN.TXT')).includes('HLT'));
+  await page.waitForTimeout(200);
+  assert.equal(await page.isVisible('#printout'), false, 'the notice came while printing');
   await screen.press('Space', 'Space');  // the pause after the last line, then going on ends it
   await page.waitForFunction(() => window.Module.filesSaved());
+  await page.waitForSelector('#printout', { state: 'visible' });
+  assert.match(await page.textContent('#printout'), /Распечатка записана в файл PRN\.TXT/);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#printout-download')]);
+  assert.equal(download.suggestedFilename(), 'PRN.TXT');
+  const chunks = [];
+  for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+  assert.match(Buffer.concat(chunks).toString('utf8'), /0800 {4}76 {3}HLT\r\n/);
   await page.reload();
   const listed = () => [...document.querySelectorAll('#files option')].some((o) => o.value === 'PRN.TXT');
   await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
@@ -332,7 +342,7 @@ test('text without a key event of its own (an input method, a paste) arrives onc
   await page.keyboard.insertText('жз');    // several characters at once
   await screen.press('Control+KeyZ', 'Control+Shift+KeyZ', 'Control+KeyY');  // no undo brings them back
   await page.focus('#files');              // a control has the focus, then a click on the screen
-  await page.click('#screen');
+  await page.click('#frame');
   await page.keyboard.type('ы');
   // Characters that code page 866 draws at control bytes are no Esc, Enter,
   // Backspace or Tab.
@@ -354,7 +364,7 @@ test('the cursor on a blinking cell keeps the cell\'s colour, whichever half it 
     for (let i = 0; i < 6; i++) {
       Module.page.present(cells, 2, 1, 1);
       Module.page.present(cells, 1, 1, 1);
-      seen.push(getComputedStyle(document.getElementById('cursor')).backgroundColor);
+      seen.push(window.trainerPage.cursor().color);
       await new Promise((r) => setTimeout(r, 140));
     }
     return [...new Set(seen)];
@@ -368,4 +378,32 @@ test('text from the text field alone (no keydown since the page loaded) starts t
   await page.keyboard.insertText('x');  // refused at the start screen: a beep
   await page.waitForFunction(() => window.recordedTones.some((t) => t.stopped));
   assert.deepEqual((await page.evaluate(() => window.recordedTones))[0].hz, [1000]);
+});
+
+test('a file is deleted from the folder after a question, and stays deleted after a reload', { timeout: TIMEOUT }, async () => {
+  await page.reload();
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  const names = () => page.evaluate(() => [...document.querySelectorAll('#files option')].map((o) => o.value));
+  await page.setInputFiles('#upload', { name: 'JUNK', mimeType: 'application/octet-stream', buffer: Buffer.from('junk') });
+  await page.waitForFunction(() => [...document.querySelectorAll('#files option')].some((o) => o.value === 'ZJJUNK'));
+  await page.selectOption('#files', 'ZJJUNK');
+  const questions = [];
+  page.once('dialog', (d) => { questions.push(d.message()); d.dismiss(); });
+  await page.click('#delete');
+  assert.ok((await names()).includes('ZJJUNK'), 'deleted though the question was answered no');
+  page.once('dialog', (d) => { questions.push(d.message()); d.accept(); });
+  await page.click('#delete');
+  assert.match(questions[1], /Удалить файл ZJJUNK/);
+  assert.ok(!(await names()).includes('ZJJUNK'));
+  assert.match(await page.textContent('#status'), /ZJJUNK удалён/);
+  await page.waitForFunction(() => window.Module.filesSaved());
+  await page.reload();
+  await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
+  await page.waitForFunction(() => document.querySelectorAll('#files option').length > 0);
+  assert.ok(!(await names()).includes('ZJJUNK'));
+  // The open list has it no more either.
+  await screen.press('F2');
+  const rows = await screen.waitFor('COPY');
+  assert.ok(!rows.some((r) => r.includes('JUNK')), rows.join('\n'));
+  await screen.press('Escape');
 });
