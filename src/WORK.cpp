@@ -414,7 +414,7 @@ void ram_cursor_row(int yozy, bool highlighted, const int* ozy, int minozy) {
 }  // namespace
 
 void ram_window(int* ozy, int minozy, int maxozy, int& numozy,
-                const std::function<void(unsigned address)>& storing) {
+                const std::function<void(unsigned address, int value)>& storing) {
   minozy &= 0xFFFF;
   maxozy &= 0xFFFF;
   window(1, 1, 80, 25);
@@ -453,7 +453,7 @@ void ram_window(int* ozy, int minozy, int maxozy, int& numozy,
           const int value = read_hex_cells(74, yozy, 2);
           const int k = row_address - minozy;
           if (row_address >= 0 && value >= 0 && k >= 0 && k < kRamCells) {
-            if (storing) storing(static_cast<unsigned>(row_address));
+            if (storing) storing(static_cast<unsigned>(row_address), value);
             ozy[k] = value;
           }
         }
@@ -723,7 +723,7 @@ int Run::read(int address) {
 void Run::write(int address, int value) {
   const unsigned a = address & 0xFFFF;
   if (a >= m_.minozy && a <= m_.maxozy) {
-    undo::ram_written(a, m_.ozy[a - m_.minozy]);
+    undo::ram_written(a, m_.ozy[a - m_.minozy], value);
     m_.ozy[a - m_.minozy] = value;
     m_.numozy = a;
     if (!fast()) note_ram(a);
@@ -1213,9 +1213,9 @@ void Run::menu_action(int answer) {
     case A_IN_PORT: port_view(true); break;
     case A_RAM: {
       int numozy = m_.numozy;
-      ram_window(m_.ozy.data(), m_.minozy, m_.maxozy, numozy, [this](unsigned address) {
+      ram_window(m_.ozy.data(), m_.minozy, m_.maxozy, numozy, [this](unsigned address, int value) {
         undo::record(undo::Kind::Ram, m_, place());
-        undo::ram_written(address, m_.ozy[address - m_.minozy]);
+        undo::ram_written(address, m_.ozy[address - m_.minozy], value);
       });
       m_.numozy = static_cast<uint16_t>(numozy);
       sync_panel();
@@ -1382,7 +1382,7 @@ Run::Next Run::step() {
       if (j < 0) {
         ports_full_message();
       } else {
-        undo::port_written(false, j + 1, m_.out_port[j + 1]);
+        undo::port_written(false, j + 1, m_.out_port[j + 1], r[R_A]);
         m_.out_port[j + 1] = r[R_A];
         print_porto(m_.out_port.data(), j, 0);
         port_panel_ = undo::panel_of(false, j);
@@ -1396,9 +1396,10 @@ Run::Next Run::step() {
       if (j < 0) {
         ports_full_message();
       } else {
-        undo::port_written(true, j + 1, m_.in_port[j + 1]);
         port_panel_ = undo::panel_of(true, j);
+        const int bits = m_.in_port[j + 1];
         const int answer = inportvv(m_.in_port.data(), j);
+        undo::port_written(true, j + 1, bits, m_.in_port[j + 1]);
         r[R_A] = m_.in_port[j + 1] & 0xFF;
         print_porto(m_.in_port.data(), j, 1);
         if (answer != 0) avt_ = 0;
@@ -1480,10 +1481,14 @@ Run::Next Run::step() {
 int Run::port_entry(bool input, int port) {
   int* table = input ? m_.in_port.data() : m_.out_port.data();
   const int count = table[0];
+  const int free = 2 * count + 1;
+  const int old_address = free + 1 < kPortSlots ? table[free] : 0;
+  const int old_value = free + 1 < kPortSlots ? table[free + 1] : 0;
   const int j = port_slot(table, port);
   if (j >= 0 && table[0] != count) {
-    undo::port_written(input, 0, count);
-    undo::port_written(input, j, 0);
+    undo::port_written(input, 0, count, table[0]);
+    undo::port_written(input, j, old_address, table[j]);
+    undo::port_written(input, j + 1, old_value, table[j + 1]);
   }
   return j;
 }

@@ -122,7 +122,7 @@ int inportvv(int* in_port, int j);
 // the RAM panel; numozy follows the cursor row. `storing` is told of each
 // byte about to be stored, before it is.
 void ram_window(int* ozy, int minozy, int maxozy, int& numozy,
-                const std::function<void(unsigned address)>& storing = {});
+                const std::function<void(unsigned address, int value)>& storing = {});
 
 // ---- prisw ------------------------------------------------------------------------
 constexpr bool prisw_even_parity(int v) {

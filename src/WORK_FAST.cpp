@@ -26,7 +26,6 @@
 #include <array>
 
 #include "WORK1.h"
-#include "WORK_UNDO.h"
 #include "conio.h"
 
 namespace {
@@ -117,7 +116,6 @@ struct Cpu {
   }
   void write(int address, int value) {
     address &= 0xFFFF;
-    undo::fast_written(address - minozy, address, ram[address - minozy]);
     ram[address - minozy] = value;
     note(address);
   }

@@ -1,19 +1,21 @@
 // The simulator's journal (F4, a step back) and its history view (F10).
 //
-// Two rings in static storage: kRecords records of the state before each
-// change, and kLogCells old values of the cells written. A record is taken
-// back by putting its state back and its cells back, newest first; a record
-// of the automatic run's fast path covers a stretch of instructions and is
-// taken back one instruction at a time by executing the stretch again, up
-// to the instruction before the last, from the state it records. The
-// history is rebuilt the same way, backwards from the machine as it is.
+// In static storage: kRecords records of the state before each change,
+// kLogCells cells written by steps with their old and new values, and
+// kSnapshots copies of the RAM and the ports. A record of a step is taken
+// back by putting its state and its cells' old values back, newest first. A
+// record of the automatic run's fast path covers a stretch of instructions
+// and logs no cells: the RAM before it is rebuilt from the newest copy
+// before it, going forward (the steps put their new values in, the
+// stretches are executed again), and the stretch is then executed again up
+// to the instruction before the one taken back. The history is rebuilt
+// forward the same way.
 #include "WORK_UNDO.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "DATA.h"
 #include "WORK_FAST.h"
@@ -23,20 +25,24 @@
 
 namespace undo {
 
-namespace detail {
-uint32_t g_cells[kLogCells];
-uint32_t g_logged = 0;
-uint32_t g_marks[kRamCells];
-uint32_t g_generation = 1;
-}  // namespace detail
-
 namespace {
 
-using detail::g_cells;
-uint32_t& g_written = detail::g_logged;
+// ---- the rings ---------------------------------------------------------------------
 
-// A logged cell: a RAM address, or kPortCell + 256 x table + element.
+// A logged cell: where << 16 | old << 8 | new; where is a RAM address, or
+// kPortCell + 256 x table + element.
 constexpr uint32_t kPortCell = 0x10000;
+uint64_t g_cells[kLogCells];
+uint32_t g_written = 0;  // cells logged so far; the ring position
+
+uint32_t where_of(uint64_t entry) { return static_cast<uint32_t>(entry >> 16); }
+int old_of(uint64_t entry) { return static_cast<int>((entry >> 8) & 0xFF); }
+int new_of(uint64_t entry) { return static_cast<int>(entry & 0xFF); }
+uint64_t& cell_at(uint32_t k) { return g_cells[k & (kLogCells - 1)]; }
+
+void log_cell(uint32_t where, int old, int value) {
+  cell_at(g_written++) = static_cast<uint64_t>(where) << 16 | (old & 0xFF) << 8 | (value & 0xFF);
+}
 
 struct Record {
   uint64_t cycles;       // T before, in clock cycles
@@ -49,14 +55,56 @@ struct Record {
   uint8_t inta;
   Kind kind;
 };
-
 static_assert(sizeof(Record) == 40, "the journal's size is stated in the README");
+
 Record g_records[kRecords];
 uint32_t g_total = 0;  // records made (less those taken back); the ring position
-uint32_t g_first = 0;  // the oldest record still whole
+uint32_t g_first = 0;  // the oldest record kept
 bool g_open = false;   // the newest record is a stretch of the run that the next may continue
 
 Record& at(uint32_t k) { return g_records[k & (kRecords - 1)]; }
+
+// The RAM and the ports as they were before record `record`.
+struct Snapshot {
+  bool valid = false;
+  uint32_t record = 0;
+  uint32_t written = 0;  // g_written then
+  uint64_t steps = 0;    // the machine's instruction count then
+  std::array<int, kRamCells> ozy{};
+  std::array<int, kPortSlots> out_port{}, in_port{};
+};
+// kSnapshots taken now and then, and one more: the RAM a step back last
+// rebuilt, so that the next step back into the same stretch starts there.
+Snapshot g_snapshots[kSnapshots + 1];
+int g_next_snapshot = 0;
+Snapshot& g_rebuilt = g_snapshots[kSnapshots];
+
+Machine g_work;  // a machine the RAM is rebuilt on
+
+int ram_cells(const Machine& m) { return std::min<int>(m.maxozy - m.minozy + 1, kRamCells); }
+
+void copy_ram(const Machine& from, Machine& to) {
+  std::copy_n(from.ozy.begin(), ram_cells(from), to.ozy.begin());
+  to.out_port = from.out_port;
+  to.in_port = from.in_port;
+}
+
+void take_snapshot(Snapshot& s, const Machine& m) {
+  s.valid = true;
+  s.record = g_total;
+  s.written = g_written;
+  s.steps = m.steps;
+  std::copy_n(m.ozy.begin(), ram_cells(m), s.ozy.begin());
+  s.out_port = m.out_port;
+  s.in_port = m.in_port;
+}
+
+// A copy to start from for the RAM before record t: its records and the
+// cells logged since are all still kept.
+bool usable(const Snapshot& s, uint32_t t) {
+  return s.valid && s.record <= t && s.record >= g_first && s.record <= g_total &&
+         g_written - s.written <= kLogCells;
+}
 
 uint8_t flags_of(const Machine& m) {
   uint8_t f = 0;
@@ -100,53 +148,64 @@ bool registers_equal(const Record& r, const Machine& m) {
 }
 
 // The cell a log entry names, in m.
-int* cell_of(Machine& m, uint32_t entry) {
-  const uint32_t where = entry >> 8;
+int* cell_of(Machine& m, uint64_t entry) {
+  const uint32_t where = where_of(entry);
   if (where >= kPortCell) {
     auto& table = (where & 0x100) ? m.in_port : m.out_port;
     const uint32_t element = where & 0xFF;
     return element < table.size() ? &table[element] : nullptr;
   }
-  const unsigned k = where - m.minozy;
-  return where >= m.minozy && where <= m.maxozy ? &m.ozy[k] : nullptr;
+  return where >= m.minozy && where <= m.maxozy ? &m.ozy[where - m.minozy] : nullptr;
 }
 
-// The record's cells back, newest first, down to its start.
-void put_cells_back(Machine& m, uint32_t from) {
-  while (g_written != from) {
-    const uint32_t entry = g_cells[--g_written & (kLogCells - 1)];
-    if (int* cell = cell_of(m, entry)) *cell = static_cast<int>(entry & 0xFF);
-  }
-}
+// Where record k's cells end in the log.
+uint32_t end_of(uint32_t k) { return k + 1 < g_total ? at(k + 1).written : g_written; }
 
-// The first RAM address logged from `from` to `to`, or -1.
-int first_ram_cell(uint32_t from, uint32_t to) {
-  for (; from != to; ++from) {
-    const uint32_t where = g_cells[from & (kLogCells - 1)] >> 8;
-    if (where < kPortCell) return static_cast<int>(where);
-  }
-  return -1;
-}
-
-// A generation no cell is marked with: what the fast path writes from now
-// on is logged again at its first write.
-void new_generation() {
-  if (++detail::g_generation == 0) {
-    std::fill(std::begin(detail::g_marks), std::end(detail::g_marks), 0u);
-    detail::g_generation = 1;
-  }
-}
-
-// The newest record can be taken back while its cells are all in the log.
-bool newest_whole() { return g_total != g_first && g_written - at(g_total - 1).written <= kLogCells; }
-
-// Executes n instructions of a stretch on m from place p, as the fast path
-// did, logging their cells.
+// Executes n instructions of a stretch on m from place p, as the fast path did.
 void execute_again(Machine& m, Place& p, const number* numb, int imax, uint64_t n) {
   const uint64_t steps = m.steps;
   fast_replay(m, imax, numb[0].number, p.line, p.row, n);
   m.steps = steps;
 }
+
+// Record k done again on w, which holds the RAM and ports before it.
+void redo(uint32_t k, Machine& w, const number* numb, int imax) {
+  const Record& r = at(k);
+  if (r.kind == Kind::Run) {
+    Place p;
+    put_state(r, w, p);
+    execute_again(w, p, numb, imax, r.count);
+    return;
+  }
+  for (uint32_t e = r.written; e != end_of(k); ++e)
+    if (int* cell = cell_of(w, cell_at(e))) *cell = new_of(cell_at(e));
+}
+
+// The RAM and ports before record t rebuilt on w (minozy and maxozy as in
+// m); false when no copy is kept from which it can be.
+bool rebuild(uint32_t t, const Machine& m, Machine& w, const number* numb, int imax) {
+  const Snapshot* best = nullptr;
+  for (const Snapshot& s : g_snapshots)
+    if (usable(s, t) && (!best || s.record > best->record)) best = &s;
+  if (!best) return false;
+  w.minozy = m.minozy;
+  w.maxozy = m.maxozy;
+  std::copy_n(best->ozy.begin(), ram_cells(m), w.ozy.begin());
+  w.out_port = best->out_port;
+  w.in_port = best->in_port;
+  for (uint32_t k = best->record; k != t; ++k) redo(k, w, numb, imax);
+  return true;
+}
+
+// The first RAM address whose cell differs between a and b, or -1.
+int first_difference(const Machine& a, const Machine& b) {
+  const int n = ram_cells(a);
+  for (int k = 0; k < n; ++k)
+    if (a.ozy[k] != b.ozy[k]) return a.minozy + k;
+  return -1;
+}
+
+Machine g_before;  // the machine before a step back, to find the cell it changed
 
 }  // namespace
 
@@ -154,12 +213,16 @@ void clear() {
   g_total = g_first = 0;
   g_written = 0;
   g_open = false;
-  new_generation();
+  for (Snapshot& s : g_snapshots) s.valid = false;
 }
 
 void record(Kind kind, const Machine& m, const Place& place) {
   g_open = false;
-  new_generation();
+  const Snapshot& newest = g_snapshots[(g_next_snapshot + kSnapshots - 1) % kSnapshots];
+  if (!usable(newest, g_total) || m.steps - newest.steps >= kSnapshotEvery) {
+    take_snapshot(g_snapshots[g_next_snapshot], m);
+    g_next_snapshot = (g_next_snapshot + 1) % kSnapshots;
+  }
   at(g_total) = state_of(kind, m, place);
   ++g_total;
   if (g_total - g_first > kRecords) g_first = g_total - kRecords;
@@ -184,29 +247,44 @@ void run_ends(uint64_t executed) {
   if (r.count == 0) --g_total;
 }
 
-void port_written(bool input, int element, int old) {
-  const uint32_t where = kPortCell + (input ? 0x100u : 0u) + static_cast<uint32_t>(element & 0xFF);
-  g_cells[g_written++ & (kLogCells - 1)] = where << 8 | (old & 0xFF);
+void ram_written(unsigned address, int old, int value) { log_cell(address & 0xFFFF, old, value); }
+
+void port_written(bool input, int element, int old, int value) {
+  log_cell(kPortCell + (input ? 0x100u : 0u) + static_cast<uint32_t>(element & 0xFF), old, value);
 }
 
 bool take_back(Machine& m, Place& place, const number* numb, int imax, TakenBack& what) {
-  if (!newest_whole()) return false;
+  if (g_total == g_first) return false;
+  const uint32_t t = g_total - 1;
+  Record& r = at(t);
+  g_before.minozy = m.minozy;
+  g_before.maxozy = m.maxozy;
+  copy_ram(m, g_before);
+  if (r.kind == Kind::Run) {
+    if (!rebuild(t, m, g_work, numb, imax)) return false;
+    take_snapshot(g_rebuilt, g_work);
+    g_rebuilt.record = t;
+    g_rebuilt.written = r.written;
+    copy_ram(g_work, m);
+  } else {
+    if (g_written - r.written > kLogCells) return false;
+    while (g_written != r.written) {
+      const uint64_t entry = cell_at(--g_written);
+      if (int* cell = cell_of(m, entry)) *cell = old_of(entry);
+    }
+  }
   g_open = false;
-  new_generation();  // the stretch executed again logs its cells anew
-  Record& r = at(g_total - 1);
   what.kind = r.kind;
-  const uint32_t end = g_written;
-  put_cells_back(m, r.written);
   put_state(r, m, place);
   if (r.kind == Kind::Run && r.count > 1) {
     --r.count;
     execute_again(m, place, numb, imax, r.count);
   } else {
     --g_total;
+    for (Snapshot& s : g_snapshots)
+      if (s.record > g_total) s.valid = false;
   }
-  // Executed again, the stretch logs the same cells as before, so the log
-  // from here to the old end still holds what the instruction taken back wrote.
-  what.first_address = first_ram_cell(g_written, end);
+  what.first_address = first_difference(m, g_before);
   return true;
 }
 
@@ -262,45 +340,54 @@ void register_changes(Changes& c, const Record& before, const Machine& after) {
   if (before.inta != after.inta) c.add(after.inta == 0 ? "EI" : "DI");
 }
 
-// One written cell of m with its value now: "[8000] 12", or a port's value.
-struct Written {
-  uint32_t where;
-  int value;
-  int port;  // the port's address for a port's value, else -1
-};
+void ram_change(Changes& c, unsigned address, int value) {
+  char s[16];
+  std::snprintf(s, sizeof s, "[%04x] %02x", address & 0xFFFF, value & 0xFF);
+  c.add(s);
+}
 
-void cell_changes(Changes& c, const Written* w, int n) {
+// A step's logged cells put into w with their new values and listed: RAM
+// cells, and each port's value (its last) as the port panel shows it.
+void step_cells(Changes& c, uint32_t k, Machine& w) {
+  for (uint32_t e = at(k).written; e != end_of(k); ++e) {
+    const uint64_t entry = cell_at(e);
+    if (int* cell = cell_of(w, entry)) *cell = new_of(entry);
+  }
   char s[40];
-  for (int k = 0; k < n; ++k) {
-    if (w[k].where < kPortCell) {
-      std::snprintf(s, sizeof s, "[%04x] %02x", w[k].where, w[k].value & 0xFF);
-    } else if (w[k].port >= 0) {
-      std::snprintf(s, sizeof s, (w[k].where & 0x100) ? "ввод %02x: %02x"_cp : "вывод %02x: %02x"_cp,
-                    w[k].port & 0xFF, w[k].value & 0xFF);
-    } else {
+  for (uint32_t e = at(k).written; e != end_of(k); ++e) {
+    const uint32_t where = where_of(cell_at(e));
+    if (where < kPortCell) {
+      ram_change(c, where, new_of(cell_at(e)));
       continue;
     }
+    const uint32_t element = where & 0xFF;
+    if (element < 2 || (element & 1) != 0 || element >= kPortSlots) continue;  // counts, addresses
+    bool later = false;
+    for (uint32_t f = e + 1; f != end_of(k); ++f) later = later || where_of(cell_at(f)) == where;
+    if (later) continue;
+    const bool input = (where & 0x100) != 0;
+    const auto& table = input ? w.in_port : w.out_port;
+    std::snprintf(s, sizeof s, input ? "ввод %02x: %02x"_cp : "вывод %02x: %02x"_cp, table[element - 1] & 0xFF,
+                  table[element] & 0xFF);
     c.add(s);
   }
 }
 
-// The cells logged from `from` to `to` are put back into g_copy, newest
-// first, and listed with the values they had, oldest first.
-void put_back_listing(Changes& c, uint32_t from, uint32_t to) {
-  Written w[8];
+// The RAM cells an instruction of the fast path at `line` may write, from
+// the state before it: M, the pairs B and D, the stack's four cells around
+// SP and the operand address with the cell after it.
+int cells_it_may_write(const Machine& m, const number* numb, int imax, int line, unsigned* out) {
+  const unsigned hl = m.pair(R_H), bc = m.pair(R_B), de = m.pair(R_D), sp = m.SP & 0xFFFF;
+  const unsigned operand = line + 2 <= imax ? (numb[line + 1].mcod & 0xFF) | (numb[line + 2].mcod & 0xFF) << 8 : 0;
+  const unsigned all[9] = {hl, bc, de, sp - 2, sp - 1, sp, sp + 1, operand, operand + 1};
   int n = 0;
-  for (uint32_t k = to; k != from;) {
-    const uint32_t entry = g_cells[--k & (kLogCells - 1)];
-    int* cell = cell_of(g_copy, entry);
-    if (!cell) continue;
-    const uint32_t where = entry >> 8;
-    int port = -1;
-    if (where >= kPortCell && (where & 0xFF) >= 2 && (where & 1) == 0) port = *(cell - 1);
-    if (n < 8 && (where < kPortCell || port >= 0)) w[n++] = {where, *cell, port};
-    *cell = static_cast<int>(entry & 0xFF);
+  for (unsigned a : all) {
+    a &= 0xFFFF;
+    if (a < m.minozy || a > m.maxozy || std::find(out, out + n, a) != out + n) continue;
+    out[n++] = a;
   }
-  std::reverse(w, w + n);
-  cell_changes(c, w, n);
+  std::sort(out, out + n);
+  return n;
 }
 
 const char* caption_of(Kind kind) {
@@ -339,59 +426,59 @@ void write_row(char* out, const number* numb, int imax, int line, Kind kind, con
 }  // namespace
 
 int history(const Machine& m, const number* numb, int imax, char (*rows)[81]) {
-  g_copy = m;
-  int n = 0;  // rows filled from the end of `rows` backwards
-  uint32_t to = g_written;
-  for (uint32_t k = g_total; k != g_first && n < kHistoryRows;) {
-    const Record& r = at(--k);
-    if (to - r.written > kLogCells) break;
-    Changes c;
+  // The oldest record shown: as far back as the rows and the copies reach.
+  uint32_t oldest = g_total;
+  for (const Snapshot& s : g_snapshots)
+    if (usable(s, g_total)) oldest = std::min(oldest, s.record);
+  uint32_t first = g_total;
+  uint64_t total = 0;
+  while (first != oldest && total < kHistoryRows) total += at(--first).count;
+  if (first == g_total || !rebuild(first, m, g_copy, numb, imax)) return 0;
+  const uint64_t skip = total > kHistoryRows ? total - kHistoryRows : 0;
+
+  int n = 0;
+  uint64_t seen = 0;
+  for (uint32_t k = first; k != g_total; ++k) {
+    const Record& r = at(k);
     if (r.kind != Kind::Run) {
-      register_changes(c, r, g_copy);
-      put_back_listing(c, r.written, to);
-      Place p;
-      put_state(r, g_copy, p);
-      write_row(rows[kHistoryRows - 1 - n], numb, imax, r.line, r.kind, c);
-      ++n;
-    } else {
-      // The stretch again from its start on a scratch machine, one
-      // instruction at a time; the few cells each logs past the log's end
-      // are put back after it. Only the rows that still fit are written.
-      put_back_listing(c, r.written, to);
-      Place p;
-      put_state(r, g_copy, p);
-      g_scratch = g_copy;
-      const int want = static_cast<int>(std::min<uint64_t>(r.count, kHistoryRows - n));
-      for (uint32_t q = 0; q < r.count; ++q) {
-        const Record before = state_of(Kind::Run, g_scratch, p);
-        const int line = p.line;
-        const uint32_t end = g_written;
-        std::array<uint32_t, 4> kept;
-        for (uint32_t e = 0; e < kept.size(); ++e) kept[e] = g_cells[(end + e) & (kLogCells - 1)];
-        new_generation();  // every cell the instruction writes is logged
-        fast_replay(g_scratch, imax, numb[0].number, p.line, p.row, 1);
-        const int row = static_cast<int>(q) - static_cast<int>(r.count - static_cast<uint32_t>(want));
-        if (row >= 0) {
-          Changes one;
-          register_changes(one, before, g_scratch);
-          Written w[4];
-          int cells = 0;
-          for (uint32_t e = end; e != g_written && cells < 4; ++e) {
-            const uint32_t where = g_cells[e & (kLogCells - 1)] >> 8;
-            w[cells++] = {where, g_scratch.ram(static_cast<uint16_t>(where)), -1};
-          }
-          cell_changes(one, w, cells);
-          write_row(rows[kHistoryRows - n - want + row], numb, imax, line, Kind::Run, one);
-        }
-        for (uint32_t e = 0; e < kept.size(); ++e) g_cells[(end + e) & (kLogCells - 1)] = kept[e];
-        g_written = end;
-      }
-      n += want;
+      Changes c;
+      const Record& next = k + 1 != g_total ? at(k + 1) : state_of(r.kind, m, {});
+      Machine& after = g_scratch;
+      Place unused;
+      put_state(next, after, unused);
+      register_changes(c, r, after);
+      step_cells(c, k, g_copy);
+      if (seen++ >= skip) write_row(rows[n++], numb, imax, r.line, r.kind, c);
+      continue;
     }
-    to = r.written;
+    // The stretch again, one instruction at a time, on a scratch machine.
+    g_scratch.minozy = g_copy.minozy;
+    g_scratch.maxozy = g_copy.maxozy;
+    copy_ram(g_copy, g_scratch);
+    Place p;
+    put_state(r, g_scratch, p);
+    for (uint32_t q = 0; q < r.count; ++q) {
+      const int line = p.line;
+      if (seen++ < skip) {
+        execute_again(g_scratch, p, numb, imax, 1);
+        continue;
+      }
+      const Record before = state_of(Kind::Run, g_scratch, p);
+      unsigned cells[9];
+      int values[9];
+      const int candidates = cells_it_may_write(g_scratch, numb, imax, line, cells);
+      for (int e = 0; e < candidates; ++e) values[e] = g_scratch.ram(static_cast<uint16_t>(cells[e]));
+      execute_again(g_scratch, p, numb, imax, 1);
+      Changes c;
+      register_changes(c, before, g_scratch);
+      for (int e = 0; e < candidates; ++e) {
+        const int now = g_scratch.ram(static_cast<uint16_t>(cells[e]));
+        if (now != values[e]) ram_change(c, cells[e], now);
+      }
+      write_row(rows[n++], numb, imax, line, Kind::Run, c);
+    }
+    copy_ram(g_scratch, g_copy);
   }
-  // Oldest first from rows[0].
-  if (n < kHistoryRows) std::memmove(rows[0], rows[kHistoryRows - n], static_cast<std::size_t>(n) * 81);
   return n;
 }
 

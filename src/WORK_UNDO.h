@@ -3,11 +3,15 @@
 //
 // Each record holds the state before one change: registers, flags, SP, the
 // interrupt flag, T, the current line and row and what the port panel
-// shows; the old values of the RAM and port cells written follow in a log
-// of their own. An automatic run records one record for each stretch of
-// the fast path and no more than the RAM it writes; a step back into such a
-// stretch executes it again from its start, silently, up to the instruction
-// wanted. Both rings have a fixed size (kRecords, kLogCells).
+// shows; the RAM and port cells a step writes follow in a log of their own,
+// each with its old and its new value. The automatic run's fast path writes
+// nothing into the journal but one record for each stretch of it; a copy of
+// the RAM and the ports is kept now and then (every kSnapshotEvery
+// instructions), and the RAM before a stretch is rebuilt from the copy
+// before it: the steps after the copy put their new values in again, the
+// stretches after it are executed again, silently. A step back into a
+// stretch then executes it again from its start up to the instruction
+// wanted. Everything has a fixed size (kRecords, kLogCells, kSnapshots).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +21,9 @@
 namespace undo {
 
 constexpr int kRecords = 16384;    // records kept; each covers one change or one stretch of a run
-constexpr int kLogCells = 65536;   // old values of written cells kept
+constexpr int kLogCells = 65536;   // cells written by steps kept, with old and new values
+constexpr int kSnapshots = 3;      // copies of the RAM and the ports kept
+constexpr uint64_t kSnapshotEvery = 65536;  // instructions between two copies
 constexpr int kHistoryRows = 2048; // rows the history view shows at most
 constexpr uint32_t kStretch = 4096; // a stretch of the run goes on in its record up to this many instructions
 
@@ -57,26 +63,10 @@ void drop_if_unchanged(const Machine& m);
 void run_begins(const Machine& m, const Place& place, bool continues);
 void run_ends(uint64_t executed);
 
-// The old value of a cell about to be written: a RAM address, or element
-// `element` of a port table. Every write of a step is logged; the fast path
-// logs RAM cell k only at its first write in a record (a cell marked with
-// the record's generation is logged already), which is all it takes to put
-// the stretch's start back.
-namespace detail {
-extern uint32_t g_cells[kLogCells];    // the log's ring: address << 8 | old value
-extern uint32_t g_logged;              // cells logged so far; the ring position
-extern uint32_t g_marks[kRamCells];    // by RAM cell: the generation in which the fast path logged it
-extern uint32_t g_generation;          // the newest record's; a new record takes a new one
-}  // namespace detail
-inline void ram_written(unsigned address, int old) {
-  detail::g_cells[detail::g_logged++ & (kLogCells - 1)] = (address & 0xFFFF) << 8 | (old & 0xFF);
-}
-inline void fast_written(unsigned k, unsigned address, int old) {
-  if (detail::g_marks[k] == detail::g_generation) return;
-  detail::g_marks[k] = detail::g_generation;
-  ram_written(address, old);
-}
-void port_written(bool input, int element, int old);
+// A cell about to be written by a step, the register editor or the RAM
+// window: a RAM address, or element `element` of a port table.
+void ram_written(unsigned address, int old, int value);
+void port_written(bool input, int element, int old, int value);
 
 // What a step back changed on the screen's behalf.
 struct TakenBack {

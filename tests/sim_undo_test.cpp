@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WORK.h"
+#include "WORK_UNDO.h"
 #include "cp866.h"
 #include "scenario.h"
 
@@ -253,6 +254,22 @@ TEST(StepBack, TenThousandInstructionsOfARun) {
   const Seen stepped = simulate(kLoop, [&](HeadlessBackend& b) { f(b, 2, rest); });
   expect_same_machine(stepped.m, back.m);
   EXPECT_EQ(back.row(11, 45, 66), stopped.row(11, 45, 66));  // no message: there was more to take back
+}
+
+// Far into a long run, where the RAM is rebuilt from a copy taken many
+// stretches before: 9,600 back is where the run stopped 150 polls earlier.
+TEST(StepBack, LongRunBackToAnEarlierStop) {
+  const Seen earlier = simulate(kLoop, [](HeadlessBackend& b) { run_until_key(b, 3200); });
+  const Seen later = simulate(kLoop, [](HeadlessBackend& b) { run_until_key(b, 3350); });
+  ASSERT_GT(earlier.m.steps, 3 * undo::kSnapshotEvery);
+  const int back = static_cast<int>(later.m.steps - earlier.m.steps);
+  ASSERT_LE(back, 10'000);
+  const Seen taken_back = simulate(kLoop, [&](HeadlessBackend& b) {
+    run_until_key(b, 3350);
+    f(b, 4, back);
+  });
+  expect_same_machine(earlier.m, taken_back.m);
+  expect_same_screen(earlier, taken_back, false);
 }
 
 TEST(StepBack, NothingLeftBeepsWithAMessage) {
