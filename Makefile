@@ -2,7 +2,7 @@
 GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all release run test bench fuzz clean
+.PHONY: all release run test bench conformance fuzz clean
 
 all: release
 
@@ -23,6 +23,25 @@ bench:
 	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DT8080_BENCH=ON -DT8080_NO_TESTS=ON
 	cmake --build build-bench -j $(JOBS)
 	cd build-bench && for b in bench_*; do [ -x "$$b" ] && ./$$b; done
+
+# The 8080 instruction exerciser through `t8080 cpm`: every one of its 25
+# groups must pass. The file is not part of the repository.
+CPU_TESTS ?= ../shared/cpu-tests
+conformance: release
+	@if [ ! -f "$(CPU_TESTS)/8080EXM.COM" ]; then \
+	  echo "conformance: skipped, $(CPU_TESTS)/8080EXM.COM not found (put the 8080 exerciser there or set CPU_TESTS)"; \
+	else \
+	  start=$$(date +%s.%N); \
+	  ./build/t8080 cpm --stats "$(CPU_TESTS)/8080EXM.COM" > build/8080EXM.out; status=$$?; \
+	  end=$$(date +%s.%N); \
+	  cat build/8080EXM.out; echo; \
+	  echo "8080EXM: $$(awk -v s=$$start -v e=$$end 'BEGIN { printf "%.1f", e - s }') s"; \
+	  passed=$$(grep -c 'PASS!' build/8080EXM.out); \
+	  if [ $$status -ne 0 ] || [ "$$passed" -ne 25 ] || grep -q 'ERROR' build/8080EXM.out; then \
+	    echo "conformance: $$passed of 25 groups passed"; exit 1; \
+	  fi; \
+	  echo "conformance: all 25 groups passed"; \
+	fi
 
 fuzz:
 	$(MAKE) fuzz-build
@@ -80,11 +99,12 @@ node_modules/.package-lock.json: package.json package-lock.json
 	npm ci --no-audit --no-fund
 
 test-web: web node-deps
+	$(WEB_ENV) cmake --build build-web-wasm -j $(JOBS) --target web_bench
 	node --test web/tests/
 
 # The browser build's figures beside the native build's (see web/bench.mjs).
 web-bench: web node-deps
 	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DT8080_BENCH=ON -DT8080_NO_TESTS=ON
-	cmake --build build-bench -j $(JOBS) --target bench_simulator
+	cmake --build build-bench -j $(JOBS) --target bench_simulator bench_workloads
 	$(WEB_ENV) cmake --build build-web-wasm -j $(JOBS) --target web_bench
 	node web/bench.mjs

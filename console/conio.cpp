@@ -62,6 +62,11 @@ int kbhit_slow() {
   kbhit_countdown = waiting ? 1 : current->kbhit_interval();
   return waiting ? 1 : 0;
 }
+
+// No other backend suspends; the browser's has its own (web.cpp).
+#ifndef __EMSCRIPTEN__
+int kbhit_no_yield() { return kbhit_slow(); }
+#endif
 }  // namespace detail
 
 }  // namespace console

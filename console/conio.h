@@ -60,6 +60,11 @@ int getch();                  // waits; an extended key gives 0, then its scan c
 namespace console::detail {
 extern int kbhit_countdown;   // calls left before the backend is asked again
 int kbhit_slow();
+// As kbhit_slow, for a loop that must never be suspended (the simulator's
+// inner loop, which the browser build keeps free of its instrumentation):
+// the backend answers from the keys it holds and gives the browser its turn
+// at the next kbhit_slow.
+int kbhit_no_yield();
 }
 // Cheap enough to call after every simulated instruction.
 inline int kbhit() {

@@ -1,7 +1,10 @@
 // The browser backend: the page (web/page.js, reached through
 // web/library.js) draws the frame and queues the keys; waiting for a key,
 // sleeping and the periodic yield of a running program are Asyncify
-// suspensions, during which the browser handles events and paints.
+// suspensions, during which the browser handles events and paints. The
+// simulator's inner loop asks for keys through kbhit_no_yield, which calls
+// nothing that can suspend, so that Asyncify leaves the loop as compiled;
+// the loop comes back to its caller often, and the caller's kbhit yields.
 #include "web.h"
 
 #include <emscripten.h>
@@ -27,9 +30,15 @@ void web_yield();       // suspends until the browser has had its turn
 namespace console {
 namespace {
 
-constexpr double kYieldEveryMs = 13;    // a run gives the browser its turn this often
-constexpr double kPresentEveryMs = 15;  // frame rate while running
-constexpr int kKbhitInterval = 64;      // kbhit calls between clock checks
+// A run gives the browser its turn this often, so that a key reaches it
+// well within 50 ms. A turn after a present that changed cells costs the
+// browser a frame (a few ms), a turn without one about a millisecond, so a
+// run presents less often than it yields.
+constexpr double kYieldEveryMs = 25;
+constexpr double kPresentEveryMs = 100;  // frame rate while running
+constexpr int kKbhitInterval = 256;     // kbhit calls between clock checks
+
+bool keys_held = false;  // the backend holds keys the program has not read
 
 class WebBackend : public Backend {
  public:
@@ -42,6 +51,7 @@ class WebBackend : public Backend {
     }
     const int b = keys_.front();
     keys_.pop_front();
+    keys_held = !keys_.empty();
     return b;
   }
 
@@ -83,6 +93,7 @@ class WebBackend : public Backend {
       const int b = unicode_to_cp866(static_cast<char32_t>(u));
       if (b >= 0 && (u < 0x80 || (b >= 0x20 && b != 0x7F))) keys_.push_back(b);
     }
+    keys_held = !keys_.empty();
   }
 
   std::deque<int> keys_;
@@ -91,6 +102,13 @@ class WebBackend : public Backend {
 };
 
 }  // namespace
+
+// No event reaches the page while the program runs, so the keys already
+// taken are all there are.
+int detail::kbhit_no_yield() {
+  kbhit_countdown = keys_held ? 1 : kKbhitInterval;
+  return keys_held ? 1 : 0;
+}
 
 void install_browser_backend() {
   static WebBackend web;

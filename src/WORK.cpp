@@ -1,6 +1,6 @@
-// The simulator: `work` with its run loop and machine state, the first
-// execution group and its primitives (prisw, bait1, osyo, osyi, addpic,
-// printw), the register panel, the RAM and port panels and the RAM window.
+// The simulator: `work` with its run loop and machine state, the bus its
+// step runs the 8080 on (bait1, osyo, osyi, addpic, the ports), printw, the
+// register panel, the RAM and port panels and the RAM window.
 //
 // The run keeps its screen lazily: a step records what the listing, the
 // highlighted row, the registers, T and the RAM panel must show, and the
@@ -28,7 +28,6 @@
 #include "FIND.h"
 #include "MENU_ME.h"
 #include "MENU_MEW.h"
-#include "WORK1.h"
 #include "WORK_FAST.h"
 #include "WORK_UNDO.h"
 #include "WREGISTR.h"
@@ -212,64 +211,6 @@ void printw(number* numb, comment* text, met1* met, int mn, int cn, int i, int y
   par[0] = i;
   par[2] = imax;
   par[3] = y;
-}
-
-void addpic(number* numb, comment* text, met1* met, int mn, int cn, int i, int imax, int y, int* par,
-            int avt, int yck) {
-  ++i;
-  int row;
-  if (i <= imax && imax != -1 && y == 24) {
-    fill_rect(1, 2, 57, 24, kBlue);
-    if (!(avt == 1 && yck == 1)) printw(numb, text, met, mn, cn, i, 2, imax, par, a_ozy);
-    row = 2;
-  } else {
-    row = y + 1;
-  }
-  par[0] = i;
-  par[3] = row;
-  par[2] = imax;
-}
-
-int bait1(number* numb, comment* text, met1* met, int mn, int cn, int i, int imax, int y, int* par,
-          int avt, int yck) {
-  const int v = i + 1 <= imax ? numb[i + 1].mcod & 0xFF : 0xFF;
-  addpic(numb, text, met, mn, cn, i, imax, y, par, avt, yck);
-  return v;
-}
-
-int osyo(int address, number* numb, comment* text, met1* met, int mn, int cn, int* ozy, int maxozy,
-         int minozy, int imax, int avt, int yck) {
-  const unsigned a = address & 0xFFFF;
-  if (a >= static_cast<unsigned>(minozy & 0xFFFF) && a <= static_cast<unsigned>(maxozy & 0xFFFF)) {
-    const int v = ozy[a - (minozy & 0xFFFF)];
-    if (!(avt == 1 && yck == 1)) printozy(a, ozy, minozy, maxozy, 0);
-    return v & 0xFF;
-  }
-  int scratch[7] = {};
-  char text_buf[32] = {};
-  int v = find(1, numb, text, met, 0, imax, cn, mn, scratch, 2, text_buf, a, 1);
-  if (v == -1) {
-    unreadable_message(a);
-    v = 0xFF;
-  }
-  return v & 0xFF;
-}
-
-void osyi(int address, int* ozy, int maxozy, int minozy, int txm, int avt, int yck) {
-  const unsigned a = address & 0xFFFF;
-  if (a >= static_cast<unsigned>(minozy & 0xFFFF) && a <= static_cast<unsigned>(maxozy & 0xFFFF)) {
-    ozy[a - (minozy & 0xFFFF)] = txm;
-    if (!(avt == 1 && yck == 1)) printozy(a, ozy, minozy, maxozy, 0);
-    return;
-  }
-  SavedArea area(50, 11, 80, 11);
-  fill(50, 80, 11, kBlinkWhite);
-  char s[64];
-  std::snprintf(s, sizeof s, "Адpес %04x за гpаницей ОЗУ"_cp, a);
-  put_text(50, 11, kBlinkWhite, s);
-  wait_key_kept();
-  area.restore();
-  textcolor(14);
 }
 
 // ---- register panel ---------------------------------------------------------------
@@ -501,37 +442,6 @@ void ram_window(int* ozy, int minozy, int maxozy, int& numozy,
 
 namespace {
 
-enum class G1 : uint8_t { None, Mov, Mvi, Alu, Inr, AluImm, Sta, Lda, Shld, Lhld, Push, Out, In, Dad, DadSp, Nop };
-
-// The first group's tests in their order.
-constexpr G1 classify_first(int com) {
-  if ((com & 0xC0) == 0x40 && com != 0x76) return G1::Mov;
-  if ((com & 0xC7) == 0x06) return G1::Mvi;
-  if ((com & 0xC0) == 0x80) return G1::Alu;
-  if ((com & 0xC7) == 0x04) return G1::Inr;
-  if ((com & 0xC7) == 0xC6) return G1::AluImm;
-  if (com == 0x32) return G1::Sta;
-  if (com == 0x3A) return G1::Lda;
-  if (com == 0x22) return G1::Shld;
-  if (com == 0x2A) return G1::Lhld;
-  if (com == 0xC5 || com == 0xD5 || com == 0xE5 || com == 0xF5) return G1::Push;
-  if (com == 0xD3) return G1::Out;
-  if (com == 0xDB) return G1::In;
-  if (com == 0x09 || com == 0x19 || com == 0x29) return G1::Dad;
-  if (com == 0x39) return G1::DadSp;
-  if (com == 0x00) return G1::Nop;
-  return G1::None;
-}
-constexpr std::array<G1, 256> kFirst = [] {
-  std::array<G1, 256> ops{};
-  for (int c = 0; c < 256; ++c) ops[c] = classify_first(c);
-  return ops;
-}();
-
-// Operation field of the arithmetic and logic codes: prisw's k and c.
-constexpr int kAluOp[8] = {0, 0, 1, 1, 3, 4, 5, 2};
-constexpr int kAluCarry[8] = {0, 1, 0, 1, 0, 0, 0, 0};
-
 constexpr int kDemoCells = 3196;
 // Answers of the simulator's F6 menu.
 enum : int { A_STOPS = 320, A_OUT_PORT = 321, A_IN_PORT = 322, A_RAM = 323, A_TIME = 324, A_REGS = 325 };
@@ -545,18 +455,17 @@ class Run {
 
   int main(int k);
 
-  // The machine as the second group sees it.
-  int* ron() { return m_.ron.data(); }
-  int* pris() { return m_.pris.data(); }
-  int& sp() { return m_.SP; }
-  int read(int address);
-  void write(int address, int value);
-  int fetch() {
+  // The bus of the step (see CPU8080.h): the program's lines, the RAM with
+  // its messages, the port dialogs.
+  static constexpr bool kHandsBack = false;
+  int osyo(int address);
+  void osyi(int address, int value);
+  int bait1() {
     const int v = i_ + 1 <= imax_ ? numb_[i_ + 1].mcod & 0xFF : 0xFF;
-    skip();
+    addpic();
     return v;
   }
-  void skip() {
+  void addpic() {
     ++i_;
     if (i_ <= imax_ && y_ == 24) {
       list_top_ = i_;
@@ -569,7 +478,9 @@ class Run {
     }
   }
   int return_address(int k) const { return i_ + k < kLines ? numb_[i_ + k].number : 0; }
-  inline int transfer(int address, int cycles);
+  inline bool transfer(int address);
+  int in(int port);
+  void out(int port, int value);
 
  private:
   bool fast() const { return avt_ == 1 && yck_ == 1; }
@@ -701,7 +612,7 @@ void Run::note_ram(int address) {
   panel_dirty_ = true;
 }
 
-int Run::read(int address) {
+int Run::osyo(int address) {
   const unsigned a = address & 0xFFFF;
   if (a >= m_.minozy && a <= m_.maxozy) {
     m_.numozy = a;
@@ -720,7 +631,7 @@ int Run::read(int address) {
   return v & 0xFF;
 }
 
-void Run::write(int address, int value) {
+void Run::osyi(int address, int value) {
   const unsigned a = address & 0xFFFF;
   if (a >= m_.minozy && a <= m_.maxozy) {
     undo::ram_written(a, m_.ozy[a - m_.minozy], value);
@@ -730,24 +641,62 @@ void Run::write(int address, int value) {
     return;
   }
   flush();
-  osyi(a, m_.ozy.data(), m_.maxozy, m_.minozy, value, avt_, yck_);
+  SavedArea area(50, 11, 80, 11);
+  fill(50, 80, 11, kBlinkWhite);
+  char s[64];
+  std::snprintf(s, sizeof s, "Адpес %04x за гpаницей ОЗУ"_cp, a);
+  put_text(50, 11, kBlinkWhite, s);
+  wait_key_kept();
+  area.restore();
+  textcolor(14);
 }
 
-inline int Run::transfer(int address, int cycles) {
+// The time is the caller's to add.
+inline bool Run::transfer(int address) {
   const int line = line_of(address);
   y_ = 2;
-  m_.cycles += cycles;
   i_ = line;
   if (line < 0) {
     lost_target_ = address & 0xFFFF;
-    return -1;
+    return false;
   }
   if (!fast()) {
     list_top_ = line;
     list_cleared_ = false;
     list_dirty_ = true;
   }
-  return 0;
+  return true;
+}
+
+void Run::out(int port, int value) {
+  const int j = port_entry(false, port);
+  flush();
+  if (j < 0) {
+    ports_full_message();
+    return;
+  }
+  undo::port_written(false, j + 1, m_.out_port[j + 1], value);
+  m_.out_port[j + 1] = value;
+  print_porto(m_.out_port.data(), j, 0);
+  port_panel_ = undo::panel_of(false, j);
+}
+
+int Run::in(int port) {
+  const int j = port_entry(true, port);
+  flush();
+  if (j < 0) {
+    ports_full_message();
+    return -1;
+  }
+  port_panel_ = undo::panel_of(true, j);
+  const int bits = m_.in_port[j + 1];
+  const int answer = inportvv(m_.in_port.data(), j);
+  undo::port_written(true, j + 1, bits, m_.in_port[j + 1]);
+  const int v = m_.in_port[j + 1] & 0xFF;
+  m_.ron[R_A] = v;  // before the panel shows the port
+  print_porto(m_.in_port.data(), j, 1);
+  if (answer != 0) avt_ = 0;
+  return v;
 }
 
 void Run::draw_listing_from_current() {
@@ -1281,12 +1230,13 @@ Run::Next Run::interrupt() {
   const int here = numb_[i_].number;
   const int back = (numb_[i_].mcod & 0xFF) == 0x76 ? (here + 1) & 0xFFFF : here;
   m_.SP = (m_.SP - 1) & 0xFFFF;
-  write(m_.SP, back >> 8);
+  osyi(m_.SP, back >> 8);
   m_.SP = (m_.SP - 1) & 0xFFFF;
-  write(m_.SP, back & 0xFF);
+  osyi(m_.SP, back & 0xFF);
   par_[4] = m_.SP;
   m_.inta = 1;
-  if (transfer(vector, 17) < 0) {
+  m_.cycles += 17;
+  if (!transfer(vector)) {
     // As after a jump out of the program: the interrupted line stays highlighted.
     pinned_ = true;
     pin_line_ = i_from;
@@ -1311,168 +1261,33 @@ Run::Next Run::step() {
   pin_line_ = i_;
   pin_row_ = y_;
   const int com = numb_[i_].mcod & 0xFF;
-  int* r = m_.ron.data();
-  int* f = m_.pris.data();
-  int t = kCycles[com];
-  int result = 1;
-  const int d = (com >> 3) & 7;
-  const int s = com & 7;
-  switch (kFirst[com]) {
-    case G1::Mov: {                    // MOV d,s
-      const int v = s == R_M ? read(hl()) : r[s];
-      if (d == R_M) write(hl(), v);
-      else r[d] = v;
-      break;
-    }
-    case G1::Mvi: {                    // MVI d,byte
-      const int v = fetch();
-      if (d == R_M) write(hl(), v);
-      else r[d] = v;
-      break;
-    }
-    case G1::Alu: {                    // ADD ADC SUB SBB ANA XRA ORA CMP
-      const int v = s == R_M ? read(hl()) : r[s];
-      const int res = prisw(r[R_A], v, kAluCarry[d], kAluOp[d], f);
-      if (kAluOp[d] != 2) r[R_A] = res;
-      break;
-    }
-    case G1::Inr: {                    // INR d
-      const int carry = f[F_C];
-      if (d == R_M) {
-        const int a = hl();
-        write(a, prisw(read(a), 1, 0, 0, f));
-      } else {
-        r[d] = prisw(r[d], 1, 0, 0, f);
-      }
-      f[F_C] = carry;
-      break;
-    }
-    case G1::AluImm: {                 // ADI ACI SUI SBI ANI XRI ORI CPI
-      const int v = fetch();
-      const int res = prisw(r[R_A], v, kAluCarry[d], kAluOp[d], f);
-      if (kAluOp[d] != 2) r[R_A] = res;
-      break;
-    }
-    case G1::Sta: case G1::Lda: case G1::Shld: case G1::Lhld: {
-      const int low = fetch();
-      const int a = fetch() * 256 + low;
-      switch (com) {
-        case 0x32: write(a, r[R_A]); break;                        // STA
-        case 0x3A: r[R_A] = read(a); break;                        // LDA
-        case 0x22: write(a, r[R_L]); write(a + 1, r[R_H]); break;  // SHLD
-        default: r[R_L] = read(a); r[R_H] = read(a + 1); break;    // LHLD
-      }
-      break;
-    }
-    case G1::Push: {                   // PUSH B, D, H, PSW
-      const int high = d & 6;
-      const int hi = high == 6 ? r[R_A] : r[high];
-      const int lo = high == 6 ? f[F_M] * 128 + f[F_Z] * 64 + f[F_AC] * 16 + f[F_P] * 4 + 2 + f[F_C]
-                               : r[high + 1];
-      m_.SP = (m_.SP - 1) & 0xFFFF;
-      write(m_.SP, hi);
-      m_.SP = (m_.SP - 1) & 0xFFFF;
-      write(m_.SP, lo);
-      break;
-    }
-    case G1::Out: {                    // OUT port
-      const int port = fetch();
-      const int j = port_entry(false, port);
-      flush();
-      if (j < 0) {
-        ports_full_message();
-      } else {
-        undo::port_written(false, j + 1, m_.out_port[j + 1], r[R_A]);
-        m_.out_port[j + 1] = r[R_A];
-        print_porto(m_.out_port.data(), j, 0);
-        port_panel_ = undo::panel_of(false, j);
-      }
-      break;
-    }
-    case G1::In: {                     // IN port
-      const int port = fetch();
-      const int j = port_entry(true, port);
-      flush();
-      if (j < 0) {
-        ports_full_message();
-      } else {
-        port_panel_ = undo::panel_of(true, j);
-        const int bits = m_.in_port[j + 1];
-        const int answer = inportvv(m_.in_port.data(), j);
-        undo::port_written(true, j + 1, bits, m_.in_port[j + 1]);
-        r[R_A] = m_.in_port[j + 1] & 0xFF;
-        print_porto(m_.in_port.data(), j, 1);
-        if (answer != 0) avt_ = 0;
-      }
-      break;
-    }
-    case G1::Dad: case G1::DadSp: {    // DAD B, D, H, SP
-      const int high = d & 6;
-      const int add_hi = high == 6 ? (m_.SP >> 8) & 0xFF : r[high];
-      const int add_lo = high == 6 ? m_.SP & 0xFF : r[high + 1];
-      int l = r[R_L] + add_lo;
-      int inner = 0;
-      if (l & 0x100) {
-        l &= 0xFF;
-        inner = 1;
-      }
-      int h = r[R_H] + add_hi + inner;
-      f[F_C] = (h >> 8) & 1;
-      r[R_H] = h & 0xFF;
-      r[R_L] = l;
-      break;
-    }
-    case G1::Nop:                      // NOP
-      break;
-    case G1::None:
-      result = second_group::execute(*this, com, t);
-      break;
-  }
+  if (com == 0xE9) m_.numozy = static_cast<uint16_t>(hl());  // PCHL
+  const i8080::Event event = i8080::step(m_, *this, com);
   ++m_.steps;
-
-  switch (result) {
-    case 1:
+  switch (event) {
+    case i8080::Event::Ok:
+    case i8080::Event::HandBack:  // not from this bus
       break;
-    case 0:
+    case i8080::Event::Jumped:
       pinned_ = false;
-      return keyboard_check();
-    case -1:
+      return keyboard_check();  // after a PCHL onto itself too, else it runs on past every key
+    case i8080::Event::Outside:
       return left_program();
-    default:
-      t = kCycles[com];
-      switch (com) {
-        case 0xE9: {                   // PCHL
-          m_.numozy = static_cast<uint16_t>(hl());
-          if (transfer(hl(), t) < 0) return left_program();
-          pinned_ = false;
-          return keyboard_check();  // else a PCHL onto itself runs on past every key
-        }
-        case 0xF9:                     // SPHL
-          m_.SP = hl();
-          break;
-        case 0xF3:                     // DI
-          m_.inta = 1;
-          break;
-        case 0xFB:                     // EI
-          m_.inta = 0;
-          break;
-        case 0x76:                     // HLT: the line is not left
-          undo::drop_if_unchanged(m_);
-          pinned_ = false;
-          --m_.steps;
-          if (fast()) draw_listing_from_current();
-          avt_ = 0;
-          yck_ = 0;
-          return Next::Wait;
-        default:
-          flush();
-          message_until_key(45, 66, kBlack, "Непонятная команда."_cp);
-                break;
-      }
+    case i8080::Event::Halt:     // the line is not left
+      undo::drop_if_unchanged(m_);
+      pinned_ = false;
+      --m_.steps;
+      if (fast()) draw_listing_from_current();
+      avt_ = 0;
+      yck_ = 0;
+      return Next::Wait;
+    case i8080::Event::Unknown:
+      flush();
+      message_until_key(45, 66, kBlack, "Непонятная команда."_cp);
+      break;
   }
   pinned_ = false;
-  m_.cycles += t;
-  skip();
+  addpic();
   if (i_ > imax_) return Next::End;
   return keyboard_check();
 }

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "CPM.h"
 #include "WORK.h"
-#include "WORK1.h"
 #include "scenario.h"
 
 namespace {
@@ -43,8 +43,11 @@ TEST(Prisw, ResultsAndFlags) {
       {0x05, 0x10, 0, 1, 0, 0xF5, "01111"},  // SUB: borrow, sign, even parity
       {0x15, 0x03, 0, 1, 0, 0x12, "00011"},  // SUB: no borrow from the low four bits
       {0x10, 0x01, 1, 1, 1, 0x0E, "00000"},  // SBB: borrow in; low four bits borrow
+      {0x10, 0x00, 1, 1, 1, 0x0F, "00001"},  // SBB: the borrow in alone borrows from the low four bits
+      {0x1F, 0x0F, 1, 1, 1, 0x0F, "00001"},  // SBB: F - F - 1 borrows
       {0x42, 0x42, 1, 2, 1, 0x00, "10011"},  // CMP: carry never takes part
-      {0x0F, 0xFF, 0, 3, 1, 0x0F, "00001"},  // ANA clears C and AC
+      {0x0F, 0xFF, 0, 3, 1, 0x0F, "00011"},  // ANA clears C; AC is bit 3 of the OR
+      {0x10, 0x01, 0, 3, 1, 0x00, "10001"},  // ANA: bit 3 clear in both, AC 0
       {0x0F, 0xFF, 0, 4, 1, 0xF0, "01001"},  // XRA
       {0x0F, 0xF0, 0, 5, 1, 0xFF, "01001"},  // ORA
   };
@@ -101,7 +104,9 @@ const ProgramCase kPrograms[] = {
     {"ADD carry out", {0x3E, 0xF0, 0x06, 0x20, 0x80}, {{R_A, 0x10}}, "00100", 18, {}},
     {"SUB borrow", {0x3E, 0x05, 0x06, 0x10, 0x90}, {{R_A, 0xF5}}, "01111", 18, {}},
     {"CMP equal keeps A", {0x3E, 0x42, 0x06, 0x42, 0xB8}, {{R_A, 0x42}}, "10011", 18, {}},
-    {"ANA after STC", {0x37, 0x3E, 0x0F, 0x06, 0xFF, 0xA0}, {{R_A, 0x0F}}, "00001", 22, {}},
+    {"ANA after STC", {0x37, 0x3E, 0x0F, 0x06, 0xFF, 0xA0}, {{R_A, 0x0F}}, "00011", 22, {}},
+    {"ANI: AC from bit 3 of the OR", {0x3E, 0x08, 0xE6, 0x00}, {{R_A, 0x00}}, "10011", 14, {}},
+    {"SBI: the borrow in takes part in AC", {0x37, 0x3E, 0x10, 0xDE, 0x00}, {{R_A, 0x0F}}, "00001", 18, {}},
     {"XRA after STC", {0x37, 0x3E, 0x0F, 0x06, 0xFF, 0xA8}, {{R_A, 0xF0}}, "01001", 22, {}},
     {"ORI after STC", {0x37, 0x3E, 0x0F, 0xF6, 0xF0}, {{R_A, 0xFF}}, "01001", 18, {}},
     {"INR FF keeps C", {0x37, 0x3E, 0xFF, 0x3C}, {{R_A, 0x00}}, "10111", 16, {}},
@@ -124,6 +129,8 @@ const ProgramCase kPrograms[] = {
     {"RAR", {0x3E, 0x01, 0x1F}, {{R_A, 0x00}}, "--1--", 11, {}},
     {"RAL takes C in", {0x37, 0x3E, 0x01, 0x17}, {{R_A, 0x03}}, "--0--", 15, {}},
     {"DAA 9A", {0x3E, 0x9A, 0x27}, {{R_A, 0x00}}, "10111", 11, {}},
+    {"DAA after 99 + 61", {0x3E, 0x99, 0xC6, 0x61, 0x27}, {{R_A, 0x60}}, "00111", 18, {}},
+    {"DAA after 99 + 66", {0x3E, 0x99, 0xC6, 0x66, 0x27}, {{R_A, 0x65}}, "00111", 18, {}},
     {"DAA 00 with C", {0x37, 0x3E, 0x00, 0x27}, {{R_A, 0x60}}, "00101", 15, {}},
     {"ACI then DAA: 08 + 07 + carry", {0x37, 0x3E, 0x08, 0xCE, 0x07, 0x27}, {{R_A, 0x16}}, "00000", 22, {}},
     {"CMA STC CMC", {0x3E, 0x5A, 0x2F, 0x37, 0x3F}, {{R_A, 0xA5}}, "--0--", 19, {}},
@@ -342,35 +349,31 @@ TEST(Cycles, EveryInstructionOnEveryPath) {
   for (int op = 0; op < 256; ++op) EXPECT_EQ(claimed[op], 1) << std::hex << "opcode " << op;
 }
 
-// work1 alone: its results and the par slots it hands back.
-TEST(Work1, ResultsAndExchangeSlots) {
-  Scenario s;
-  const int imax = load({0xC2, 0x05, 0x08, 0x00, 0x00, 0x76}, 0x0800);  // JNZ 0805
-  int ozy[kRamCells] = {};
-  int ron[8] = {};
-  int pris[6] = {};
-  int par[7] = {0, 0, imax, 2, 0, 0, 0};
-  int64_t par1[2] = {};
-  pris[F_Z] = 1;  // not taken: over the two address bytes, 10 cycles
-  EXPECT_EQ(work1(numb, text, met, 0, 0, imax, 0, 311, 2, 0, 0, 0xC2, par, ozy, ron, pris, 0x2000, 0x20FF,
-                  0x2000, 5, par1), 1);
-  EXPECT_EQ(par[0], 2);
-  EXPECT_EQ(par[6], 10);
-  EXPECT_EQ(par[4], 0x2000);
-  EXPECT_EQ(par1[0], 5);
-  pris[F_Z] = 0;  // taken: at the target, the time added
-  bool returned = s.run([&] {
-    EXPECT_EQ(work1(numb, text, met, 0, 0, imax, 0, 311, 2, 1, 1, 0xC2, par, ozy, ron, pris, 0x2000, 0x20FF,
-                    0x2000, 5, par1), 0);
-  });
-  EXPECT_TRUE(returned);
-  EXPECT_EQ(par[0], 5);
-  EXPECT_EQ(par[3], 2);
-  EXPECT_EQ(par1[0], 15);
-  // Codes the group does not claim come back untouched.
-  EXPECT_EQ(work1(numb, text, met, 0, 0, imax, 0, 311, 2, 0, 0, 0x32, par, ozy, ron, pris, 0x2000, 0x20FF,
-                  0x2000, 5, par1), 2);
-  EXPECT_EQ(par[6], 0);
+// The second group through the executor on a flat bus: a conditional jump
+// not taken passes its operand with the not-taken cycles, taken it goes to
+// its target with the time added; STA is the first group's.
+TEST(Work1, ConditionalJumpAndGroups) {
+  cpm::FlatBus bus;
+  i8080::Cpu cpu;
+  bus.mem[0x0800] = 0xC2;  // JNZ 0805
+  bus.mem[0x0801] = 0x05;
+  bus.mem[0x0802] = 0x08;
+  bus.pc = 0x0800;
+  cpu.SP = 0x2000;
+  cpu.cycles = 5;
+  cpu.pris[F_Z] = 1;
+  EXPECT_EQ(bus.step(cpu), i8080::Event::Ok);
+  EXPECT_EQ(bus.pc, 0x0803);
+  EXPECT_EQ(cpu.cycles, 15u);
+  EXPECT_EQ(cpu.SP, 0x2000);
+  bus.pc = 0x0800;
+  cpu.pris[F_Z] = 0;
+  EXPECT_EQ(bus.step(cpu), i8080::Event::Jumped);
+  EXPECT_EQ(bus.pc, 0x0805);
+  EXPECT_EQ(cpu.cycles, 25u);
+  EXPECT_TRUE(i8080::second_group(i8080::kInstructions[0xC2].kind));
+  EXPECT_TRUE(i8080::first_group(i8080::kInstructions[0x32].kind));
+  EXPECT_FALSE(i8080::second_group(i8080::kInstructions[0x32].kind));
 }
 
 }  // namespace

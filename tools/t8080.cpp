@@ -6,6 +6,7 @@
 //   t8080 bin FILE OUT             the bytes as a raw binary; prints the start
 //   t8080 from-hex HEX OUT         a program file from Intel HEX
 //   t8080 from-bin BIN ADDR OUT    a program file from raw bytes at ADDR (hex)
+//   t8080 cpm [--limit N] [--stats] FILE.COM   runs a CP/M program (see CPM.h)
 // The listing has the printed layout: label in columns 1-6, address 9-12,
 // code 17-18, the table text from column 22 and the comment right after it.
 // Lines starting with ";" are remarks; ";;" lines after the listing keep the
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "CPM.h"
 #include "DATA.h"
 #include "FUNK1.h"
 #include "cp866.h"
@@ -760,13 +762,16 @@ int usage() {
                "       t8080 hex FILE [OUT]\n"
                "       t8080 bin FILE OUT\n"
                "       t8080 from-hex HEX OUT\n"
-               "       t8080 from-bin BIN ADDR OUT\n";
+               "       t8080 from-bin BIN ADDR OUT\n"
+               "       t8080 cpm [--limit N] [--stats] FILE.COM\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "cpm") == 0)
+    return cpm::main(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   if (argc < 3) return usage();
   const std::string command = argv[1];
   if (argc >= 4 && same_file(argv[command == "from-bin" ? 2 : argc - 2], argv[argc - 1])) return 1;

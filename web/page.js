@@ -232,6 +232,7 @@
   // ---- keys -----------------------------------------------------------------
 
   var keys = [];         // code points for the backend
+  var held = false;      // keys wait while the folder is brought up to date
   var wake = null;       // resumes the program waiting for a key
   var keyTime = 0;       // when the last key came, until the screen changes
   var latencies = [];    // from a key to the changed cells (or cursor), and to their frame
@@ -241,7 +242,12 @@
     return target && target !== textEl && /^(INPUT|SELECT|BUTTON|TEXTAREA|OPTION)$/.test(target.tagName);
   }
   document.addEventListener('keydown', function (e) {
-    if (isControl(e.target)) return;
+    if (isControl(e.target)) {
+      // A function key is the program's wherever the focus is: F5 is no
+      // reload, F1 and F3 no browser help or search.
+      if (!/^F([1-9]|10)$/.test(e.key)) return;
+      focusScreen();
+    }
     startAudio();
     var codes = dosKeys.dosKey(e);
     if (altDown && codes && codes[0] !== 0 && !e.ctrlKey) codes = withAlt(e.key) || codes;
@@ -451,6 +457,11 @@
     focusScreen();
   });
 
+  // A file dialog closed without a file gives no change event.
+  uploadEl.addEventListener('cancel', focusScreen);
+  window.addEventListener('focus', function () {
+    if (isControl(document.activeElement)) focusScreen();
+  });
   uploadEl.addEventListener('change', function () {
     var file = uploadEl.files[0];
     uploadEl.value = '';
@@ -467,7 +478,7 @@
       if (exists && !window.confirm('Файл ' + name + ' уже есть. Заменить?')) return;
       FS.writeFile(path, new Uint8Array(data));
       window.Module.saveFiles(path);
-      say('Файл ' + name + ' загружен; откройте его клавишей F2 на начальном экране.');
+      say('Файл ' + name + ' загружен: откройте его в редакторе через F6 → F2 «Открыть программу» или клавишей F2 на начальном экране.');
     }, function () {
       say('Файл «' + file.name + '» не прочитан.');
     });
@@ -576,11 +587,16 @@
     },
 
     takeKey: function () {
-      return keys.length ? keys.shift() : -1;
+      return keys.length && !held ? keys.shift() : -1;
+    },
+
+    keysHeld: function (on) {
+      held = on;
+      if (!on && keys.length) page.queue([]);
     },
 
     wait: function (ms, wakeOnKey, wakeUp) {
-      if (wakeOnKey && keys.length) {
+      if (wakeOnKey && keys.length && !held) {
         wakeUp();
         return;
       }

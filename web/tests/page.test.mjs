@@ -216,7 +216,8 @@ test('uploaded files: a program opens as saved, a malformed one is refused when 
   const inFolder = (name) => page.waitForFunction((n) => [...document.querySelectorAll('#files option')].some((o) => o.value === n), name);
   await page.setInputFiles('#upload', { name: 'BAD', mimeType: 'application/octet-stream', buffer: Buffer.from('not a program') });
   await inFolder('ZJBAD');
-  assert.match(await page.textContent('#status'), /ZJBAD/);
+  // From the editor the way to it is the menu: F7 there would end the program.
+  assert.match(await page.textContent('#status'), /ZJBAD.*F6 → F2.*F2 на начальном экране/);
   await page.setInputFiles('#upload', { name: 'ZJCOPY', mimeType: 'application/octet-stream', buffer: savedBytes });
   await inFolder('ZJCOPY');
 

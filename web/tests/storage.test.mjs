@@ -95,3 +95,105 @@ test('two tabs saving into the same storage keep each other\'s files', { timeout
     await server.close();
   }
 });
+
+// Two tabs loaded before either writes: each sees what the other stored
+// when it saves or prints, not the folder it loaded.
+async function twoTabs(browser, server) {
+  const tabs = [await browser.context.newPage(), await browser.context.newPage()];
+  for (const page of tabs) {
+    await page.goto(server.url);
+    await new Screen(page).waitFor('F1-пpогpаммиpование', { row: 25 });
+  }
+  return tabs;
+}
+const stored = (page) => page.waitForFunction(() => window.Module.filesSaved());
+const fileText = (page, path) => page.evaluate((p) => new TextDecoder().decode(window.Module.FS.readFile(p)), path);
+
+test('a second tab saving under a name the first tab has just saved asks before overwriting', { timeout: TIMEOUT }, async () => {
+  assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
+  const server = await serve();
+  const browser = await launch();
+  try {
+    const [first, second] = await twoTabs(browser, server);
+    await first.bringToFront();
+    await saveProgram(new Screen(first), 'A1');
+    await stored(first);
+    const saved = await first.evaluate(() => Array.from(window.Module.FS.readFile('/files/ZJA1')));
+
+    await second.bringToFront();
+    const screen = new Screen(second);
+    await screen.press('F1');
+    await screen.waitFor('Введите', { row: 2 });
+    await screen.type('0800');
+    await screen.press('Enter');
+    await screen.type('nop');
+    await screen.press('Enter');
+    await screen.waitFor('0801');
+    await screen.press('F6');
+    await screen.waitFor('Меню редактора');
+    await screen.press('F1');
+    await screen.waitFor('Введите имя файла');
+    await screen.type('A1');
+    await screen.press('Enter');
+    await screen.waitFor('Пеpеписать?');
+    await screen.press('ArrowRight', 'Enter');  // Нет
+    await first.reload();
+    await new Screen(first).waitFor('F1-пpогpаммиpование', { row: 25 });
+    assert.deepEqual(await first.evaluate(() => Array.from(window.Module.FS.readFile('/files/ZJA1'))), saved);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
+// A printout of a one-line program titled title, to its end.
+async function printOut(page, title) {
+  const screen = new Screen(page);
+  await screen.press('F1');
+  await screen.waitFor('Введите', { row: 2 });
+  await screen.type('0800');
+  await screen.press('Enter');
+  await screen.type('hlt');
+  await screen.press('Enter');
+  await screen.waitFor('0801');
+  await screen.press('F5');
+  await screen.waitFor('Печать всей пpогpаммы');
+  await screen.press('Enter');
+  await screen.waitFor('Введите число стpок на лист');
+  await screen.type('60');
+  await screen.press('Enter');
+  await screen.waitFor('Введите имя пpогpаммы');
+  await screen.type(title);
+  await screen.press('Enter');
+  await screen.waitFor('Введите фамилию и дату');
+  await screen.type('Ivanov');
+  await screen.press('Enter');
+  await screen.waitFor('Остановка и пpодолжение');
+  // A key while printing would be a pause of its own.
+  await page.waitForFunction((t) => {
+    const text = new TextDecoder().decode(window.Module.FS.readFile('/files/PRN.TXT'));
+    return text.lastIndexOf('HLT') > text.indexOf(t);
+  }, title);
+  await screen.press('Space', 'Space');
+  await stored(page);
+}
+
+test('printouts from two tabs both stay in PRN.TXT', { timeout: TIMEOUT }, async () => {
+  assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
+  const server = await serve();
+  const browser = await launch();
+  try {
+    const [first, second] = await twoTabs(browser, server);
+    await first.bringToFront();
+    await printOut(first, 'FIRSTTAB');
+    await second.bringToFront();
+    await printOut(second, 'SECONDTAB');
+    await first.reload();
+    await new Screen(first).waitFor('F1-пpогpаммиpование', { row: 25 });
+    const text = await fileText(first, '/files/PRN.TXT');
+    assert.match(text, /FIRSTTAB[^]*SECONDTAB/);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});

@@ -1,0 +1,596 @@
+// The 8080 itself: its state, each instruction's length, cycles, group and
+// flags, and the one implementation of every instruction, which the
+// simulator's step, the automatic run's fast path and the CP/M runner all
+// execute. Memory, ports and transfers of control go through the bus the
+// caller passes; the event returned says what became of the instruction.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+// Flag indexes in `pris`.
+enum : int { F_Z = 0, F_M = 1, F_C = 2, F_AC = 3, F_P = 4 };
+// Register indexes in `ron` (the 8080's register field; 6 is M).
+enum : int { R_B = 0, R_C = 1, R_D = 2, R_E = 3, R_H = 4, R_L = 5, R_M = 6, R_A = 7 };
+
+// Forced inline where the compiler optimises, so that the fast path's
+// instantiation for one opcode keeps only that opcode's code; an unoptimised
+// build calls instead (inlining every case there only bloats it).
+#if defined(__OPTIMIZE__)
+#define I8080_INLINE [[gnu::always_inline]] inline
+#else
+#define I8080_INLINE inline
+#endif
+
+// ---- clock cycles -------------------------------------------------------------
+// Every opcode's clock cycles as the 8080 data sheet gives them (one cycle
+// counts one microsecond of T). A conditional call or return counts here as
+// taken; `cycles` gives the figure of the path not taken. HLT adds nothing
+// (the run stops there), nor does a code no group executes.
+inline constexpr std::array<uint8_t, 256> kCycles = {
+    //  x0  x1  x2  x3  x4  x5  x6  x7  x8  x9  xA  xB  xC  xD  xE  xF
+        4, 10,  7,  5,  5,  5,  7,  4,  0, 10,  7,  5,  5,  5,  7,  4,  // 0x
+        0, 10,  7,  5,  5,  5,  7,  4,  0, 10,  7,  5,  5,  5,  7,  4,  // 1x
+        0, 10, 16,  5,  5,  5,  7,  4,  0, 10, 16,  5,  5,  5,  7,  4,  // 2x
+        0, 10, 13,  5, 10, 10, 10,  4,  0, 10, 13,  5,  5,  5,  7,  4,  // 3x
+        5,  5,  5,  5,  5,  5,  7,  5,  5,  5,  5,  5,  5,  5,  7,  5,  // 4x
+        5,  5,  5,  5,  5,  5,  7,  5,  5,  5,  5,  5,  5,  5,  7,  5,  // 5x
+        5,  5,  5,  5,  5,  5,  7,  5,  5,  5,  5,  5,  5,  5,  7,  5,  // 6x
+        7,  7,  7,  7,  7,  7,  0,  7,  5,  5,  5,  5,  5,  5,  7,  5,  // 7x
+        4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // 8x
+        4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // 9x
+        4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // Ax
+        4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // Bx
+       11, 10, 10, 10, 17, 11,  7, 11, 11, 10, 10,  0, 17, 17,  7, 11,  // Cx
+       11, 10, 10, 10, 17, 11,  7, 11, 11,  0, 10, 10, 17,  0,  7, 11,  // Dx
+       11, 10, 10, 18, 17, 11,  7, 11, 11,  5, 10,  4, 17,  0,  7, 11,  // Ex
+       11, 10, 10,  4, 17, 11,  7, 11, 11,  5, 10,  4, 17,  0,  7, 11,  // Fx
+};
+static_assert(kCycles[0xE3] == 18 && kCycles[0xE9] == 5 && kCycles[0x76] == 0 && kCycles[0xCD] == 17);
+
+// The cycles of com on the path taken or not taken (only a conditional call
+// or return differs).
+constexpr int cycles(int com, bool taken = true) {
+  com &= 0xFF;
+  if (!taken && (com & 0xC7) == 0xC4) return 11;  // C<condition>
+  if (!taken && (com & 0xC7) == 0xC0) return 5;   // R<condition>
+  return kCycles[com];
+}
+static_assert(cycles(0xC4, false) == 11 && cycles(0xC0, false) == 5 && cycles(0xC2, false) == 10);
+
+// ---- prisw ------------------------------------------------------------------------
+constexpr bool prisw_even_parity(int v) {
+  v ^= v >> 4;
+  v ^= v >> 2;
+  v ^= v >> 1;
+  return (v & 1) == 0;
+}
+static_assert(prisw_even_parity(0) && !prisw_even_parity(1) && prisw_even_parity(0xF5) && !prisw_even_parity(0x80));
+
+inline constexpr std::array<uint8_t, 256> kEvenParity = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) t[v] = prisw_even_parity(v);
+  return t;
+}();
+
+// 8-bit result of operation k (0 add, 1 subtract, 2 compare, 3 and, 4 xor,
+// 5 or) with its flags; c = 1 lets the carry take part in add and subtract.
+// AC follows the 8080: the carry out of bit 3 of the addition, and of
+// A + NOT operand + NOT borrow for a subtraction; bit 3 of the OR of the two
+// operands for AND; 0 for XOR and OR.
+I8080_INLINE int prisw(int txm, int a2, int c, int k, int* pris) {
+  const int carry_in = c == 1 ? pris[F_C] : 0;
+  int r;
+  switch (k) {
+    case 0: r = txm + a2 + carry_in; break;
+    case 1: r = txm - a2 - carry_in; break;
+    case 2: r = txm - a2; break;
+    case 3: r = txm & a2; break;
+    case 4: r = txm ^ a2; break;
+    default: r = txm | a2; break;
+  }
+  pris[F_C] = k >= 3 ? 0 : (r >> 8) & 1;
+  r &= 0xFF;
+  pris[F_Z] = r == 0;
+  pris[F_M] = r >> 7;
+  if (k == 0) pris[F_AC] = (txm & 0x0F) + (a2 & 0x0F) + carry_in > 0x0F;
+  else if (k <= 2) pris[F_AC] = (txm & 0x0F) - (a2 & 0x0F) - (k == 1 ? carry_in : 0) >= 0;
+  else if (k == 3) pris[F_AC] = ((txm | a2) >> 3) & 1;
+  else pris[F_AC] = 0;
+  pris[F_P] = kEvenParity[r];
+  return r;
+}
+
+namespace i8080 {
+
+// The machine state the instructions change.
+struct Cpu {
+  std::array<int, 8> ron{};   // registers by register code: B C D E H L - A
+  std::array<int, 6> pris{};  // flags, 0 or 1: Z M C AC P, element 5 spare
+  int SP = 0;                 // stack pointer, 16 bits
+  int inta = 1;               // 1 = interrupts disabled, 0 = enabled
+  uint64_t cycles = 0;        // elapsed time in clock cycles
+};
+
+// ---- the instruction set ------------------------------------------------------------
+// The first group in the order the simulator tries it, then the second
+// group (`work1`), then the codes left over.
+enum class Kind : uint8_t {
+  Mov, Mvi, Alu, Inr, AluImm, Sta, Lda, Shld, Lhld, Push, Out, In, Dad, Nop,
+  Pop, PopPsw, Lxi, LxiSp, Xchg, Rlc, Rrc, Ral, Rar, Stax, Ldax, Xthl, Daa, Stc, Cmc, Cma,
+  Dcr, Inx, Dcx, Jcc, Ccc, Call, Rcc, Ret, Rst, Jmp,
+  Pchl, Sphl, Di, Ei, Hlt, None,
+};
+constexpr bool first_group(Kind k) { return k <= Kind::Nop; }
+constexpr bool second_group(Kind k) { return k >= Kind::Pop && k <= Kind::Jmp; }
+constexpr bool transfers(Kind k) { return k >= Kind::Jcc && k <= Kind::Jmp; }
+
+// The flags an instruction sets.
+enum class Flags : uint8_t {
+  None,
+  All,     // Z M C AC P
+  NotC,    // Z M AC P (INR, DCR)
+  C,       // the carry alone (rotations, DAD, STC, CMC)
+  Popped,  // all of them from the stack (POP PSW)
+};
+
+struct Instruction {
+  Kind kind;
+  uint8_t length;  // bytes
+  uint8_t cycles;  // the data sheet's, taken
+  Flags flags;
+};
+
+constexpr Kind classify(int com) {
+  if ((com & 0xC0) == 0x40 && com != 0x76) return Kind::Mov;
+  if ((com & 0xC7) == 0x06) return Kind::Mvi;
+  if ((com & 0xC0) == 0x80) return Kind::Alu;
+  if ((com & 0xC7) == 0x04) return Kind::Inr;
+  if ((com & 0xC7) == 0xC6) return Kind::AluImm;
+  if (com == 0x32) return Kind::Sta;
+  if (com == 0x3A) return Kind::Lda;
+  if (com == 0x22) return Kind::Shld;
+  if (com == 0x2A) return Kind::Lhld;
+  if ((com & 0xCF) == 0xC5) return Kind::Push;
+  if (com == 0xD3) return Kind::Out;
+  if (com == 0xDB) return Kind::In;
+  if ((com & 0xCF) == 0x09) return Kind::Dad;
+  if (com == 0x00) return Kind::Nop;
+  if (com == 0xC1 || com == 0xD1 || com == 0xE1) return Kind::Pop;
+  if (com == 0xF1) return Kind::PopPsw;
+  if (com == 0x01 || com == 0x11 || com == 0x21) return Kind::Lxi;
+  if (com == 0x31) return Kind::LxiSp;
+  if (com == 0xEB) return Kind::Xchg;
+  if (com == 0x07) return Kind::Rlc;
+  if (com == 0x0F) return Kind::Rrc;
+  if (com == 0x17) return Kind::Ral;
+  if (com == 0x1F) return Kind::Rar;
+  if ((com & 0xC7) == 0x02 && ((com >> 3) & 7) <= 3) return (com & 0x08) ? Kind::Ldax : Kind::Stax;
+  if (com == 0xE3) return Kind::Xthl;
+  if (com == 0x27) return Kind::Daa;
+  if (com == 0x37) return Kind::Stc;
+  if (com == 0x3F) return Kind::Cmc;
+  if (com == 0x2F) return Kind::Cma;
+  if ((com & 0xC7) == 0x05) return Kind::Dcr;
+  if ((com & 0xC3) == 0x03) return ((com >> 3) & 1) ? Kind::Dcx : Kind::Inx;
+  if ((com & 0xC7) == 0xC2) return Kind::Jcc;
+  if ((com & 0xC7) == 0xC4) return Kind::Ccc;
+  if (com == 0xCD) return Kind::Call;
+  if ((com & 0xC7) == 0xC0) return Kind::Rcc;
+  if (com == 0xC9) return Kind::Ret;
+  if ((com & 0xC7) == 0xC7) return Kind::Rst;
+  if (com == 0xC3) return Kind::Jmp;
+  if (com == 0xE9) return Kind::Pchl;
+  if (com == 0xF9) return Kind::Sphl;
+  if (com == 0xF3) return Kind::Di;
+  if (com == 0xFB) return Kind::Ei;
+  if (com == 0x76) return Kind::Hlt;
+  return Kind::None;
+}
+
+constexpr int length_of(Kind k) {
+  switch (k) {
+    case Kind::Mvi: case Kind::AluImm: case Kind::Out: case Kind::In: return 2;
+    case Kind::Sta: case Kind::Lda: case Kind::Shld: case Kind::Lhld: case Kind::Lxi: case Kind::LxiSp:
+    case Kind::Jcc: case Kind::Ccc: case Kind::Call: case Kind::Jmp: return 3;
+    default: return 1;
+  }
+}
+
+constexpr Flags flags_of(Kind k) {
+  switch (k) {
+    case Kind::Alu: case Kind::AluImm: case Kind::Daa: return Flags::All;
+    case Kind::Inr: case Kind::Dcr: return Flags::NotC;
+    case Kind::Dad: case Kind::Rlc: case Kind::Rrc: case Kind::Ral: case Kind::Rar: case Kind::Stc: case Kind::Cmc:
+      return Flags::C;
+    case Kind::PopPsw: return Flags::Popped;
+    default: return Flags::None;
+  }
+}
+
+inline constexpr std::array<Instruction, 256> kInstructions = [] {
+  std::array<Instruction, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const Kind k = classify(c);
+    t[c] = {k, static_cast<uint8_t>(length_of(k)), kCycles[c], flags_of(k)};
+  }
+  return t;
+}();
+static_assert(kInstructions[0xC6].kind == Kind::AluImm && kInstructions[0x33].kind == Kind::Inx);
+static_assert(kInstructions[0x3B].kind == Kind::Dcx && kInstructions[0x35].kind == Kind::Dcr);
+static_assert(kInstructions[0xCC].length == 3 && kInstructions[0x3E].length == 2 && kInstructions[0xC9].length == 1);
+
+// ---- the bus ----------------------------------------------------------------------
+// What step asks of its bus:
+//   int bait1()                    the instruction's next byte (its operand)
+//   int osyo(int address)          memory read; void osyi(int address, int value) memory write
+//   int return_address(int k)      the address k bytes past the instruction's first
+//   bool transfer(int address)     control goes to address; false when no program is there
+//   int in(int port)               the byte read, -1 for none (A is kept);
+//   void out(int port, int value)  a bus without them hands IN and OUT back
+// A bus whose kHandsBack is true may refuse an instruction before it fetches
+// or changes anything (the fast path):
+//   bool keeps(int address, int n)  the n bytes from address can be read and written
+//   bool keeps_jump(int address)    control may go there
+//   int operand()                   the instruction's two operand bytes, not fetched
+//   int peek(int address)           a byte of memory, not read
+struct NeverHandsBack {
+  static constexpr bool kHandsBack = false;
+};
+
+enum class Event : uint8_t {
+  Ok,        // executed; the bus is on the instruction's last byte
+  Jumped,    // executed; control went to a line of the program
+  Outside,   // executed; control went to an address the bus has no program at
+  HandBack,  // not executed, nothing changed: the bus could not do it
+  Halt,      // HLT: nothing done, no time
+  Unknown,   // a code no group executes: nothing done, no time
+};
+
+// Condition field cc of the conditional transfers: NZ Z NC C PO PE P M.
+inline bool condition_holds(int cc, const int* pris) {
+  static constexpr int kFlag[4] = {F_Z, F_C, F_P, F_M};
+  return pris[kFlag[cc >> 1]] == (cc & 1);
+}
+
+// DAA: the low digit corrected first; its carry stays in A when the high
+// digit is tested, as on the 8080.
+I8080_INLINE void daa(int* r, int* f) {
+  int a = r[R_A];
+  const int lo = a & 0x0F;
+  const bool low = f[F_AC] == 1 || lo > 9;
+  if (low) a += 6;
+  if (f[F_C] == 1 || (a >> 4) > 9) a += 0x60;
+  if (a > 0xFF) f[F_C] = 1;
+  a &= 0xFF;
+  r[R_A] = a;
+  f[F_Z] = a == 0;
+  f[F_M] = a >> 7;
+  f[F_P] = kEvenParity[a];
+  f[F_AC] = low && lo + 6 > 0x0F;
+}
+
+namespace detail {
+template <class Bus>
+I8080_INLINE void push(Cpu& cpu, Bus& bus, int value) {
+  cpu.SP = (cpu.SP - 1) & 0xFFFF;
+  bus.osyi(cpu.SP, (value >> 8) & 0xFF);
+  cpu.SP = (cpu.SP - 1) & 0xFFFF;
+  bus.osyi(cpu.SP, value & 0xFF);
+}
+template <class Bus>
+I8080_INLINE int pop(Cpu& cpu, Bus& bus) {
+  const int low = bus.osyo(cpu.SP);
+  cpu.SP = (cpu.SP + 1) & 0xFFFF;
+  const int high = bus.osyo(cpu.SP);
+  cpu.SP = (cpu.SP + 1) & 0xFFFF;
+  return high * 256 + low;
+}
+template <class Bus>
+I8080_INLINE Event go(Cpu& cpu, Bus& bus, int address, int t) {
+  cpu.cycles += t;
+  return bus.transfer(address & 0xFFFF) ? Event::Jumped : Event::Outside;
+}
+inline int hl(const int* r) { return r[R_H] * 256 + r[R_L]; }
+}  // namespace detail
+
+// The second group: POP, LXI, XCHG, the rotations, STAX/LDAX, XTHL, DAA,
+// STC, CMC, CMA, DCR, INX/DCX and every transfer of control; then PCHL,
+// SPHL, DI, EI, HLT and the codes of no group.
+template <class Bus>
+I8080_INLINE Event work1(Cpu& cpu, Bus& bus, int com) {
+  using namespace detail;
+  int* r = cpu.ron.data();
+  int* f = cpu.pris.data();
+  int& sp = cpu.SP;
+  const int field = (com >> 3) & 7;
+  Kind kind = kInstructions[com].kind;
+  int t = kInstructions[com].cycles;
+
+  // The conditional forms: not taken, over the operand; taken, the
+  // unconditional form with the cycles of the taken path.
+  if (kind == Kind::Jcc || kind == Kind::Ccc || kind == Kind::Rcc) {
+    if (!condition_holds(field, f)) {
+      if (kind != Kind::Rcc) {
+        bus.bait1();
+        bus.bait1();
+      }
+      cpu.cycles += cycles(com, false);
+      return Event::Ok;
+    }
+    kind = kind == Kind::Jcc ? Kind::Jmp : kind == Kind::Ccc ? Kind::Call : Kind::Ret;
+  }
+
+  switch (kind) {
+    case Kind::Pop: {                  // POP B, D, H
+      if constexpr (Bus::kHandsBack) if (!bus.keeps(sp, 2)) return Event::HandBack;
+      const int v = pop(cpu, bus);
+      r[field & 6] = v >> 8;
+      r[(field & 6) + 1] = v & 0xFF;
+      break;
+    }
+    case Kind::PopPsw: {               // POP PSW
+      if constexpr (Bus::kHandsBack) if (!bus.keeps(sp, 2)) return Event::HandBack;
+      const int v = pop(cpu, bus);
+      f[F_M] = (v >> 7) & 1;
+      f[F_Z] = (v >> 6) & 1;
+      f[F_AC] = (v >> 4) & 1;
+      f[F_P] = (v >> 2) & 1;
+      f[F_C] = v & 1;
+      r[R_A] = v >> 8;
+      break;
+    }
+    case Kind::Lxi:                    // LXI B, D, H
+      r[(field & 6) + 1] = bus.bait1();
+      r[field & 6] = bus.bait1();
+      break;
+    case Kind::LxiSp: {                // LXI SP
+      const int low = bus.bait1();
+      sp = bus.bait1() * 256 + low;
+      break;
+    }
+    case Kind::Xchg:                   // XCHG
+      std::swap(r[R_H], r[R_D]);
+      std::swap(r[R_L], r[R_E]);
+      break;
+    case Kind::Rlc: {                  // RLC
+      const int a = r[R_A];
+      f[F_C] = a >> 7;
+      r[R_A] = ((a << 1) | (a >> 7)) & 0xFF;
+      break;
+    }
+    case Kind::Rrc: {                  // RRC
+      const int a = r[R_A];
+      f[F_C] = a & 1;
+      r[R_A] = (a >> 1) | ((a & 1) << 7);
+      break;
+    }
+    case Kind::Ral: {                  // RAL
+      const int a = r[R_A];
+      const int carry = f[F_C];
+      f[F_C] = (a >> 7) & 1;
+      r[R_A] = ((a << 1) | carry) & 0xFF;
+      break;
+    }
+    case Kind::Rar: {                  // RAR
+      const int a = r[R_A];
+      const int carry = f[F_C];
+      f[F_C] = a & 1;
+      r[R_A] = (a >> 1) | (carry << 7);
+      break;
+    }
+    case Kind::Stax:                   // STAX B, D
+    case Kind::Ldax: {                 // LDAX B, D
+      const int address = r[field & 2] * 256 + r[(field & 2) + 1];
+      if constexpr (Bus::kHandsBack) if (!bus.keeps(address, 1)) return Event::HandBack;
+      if (kind == Kind::Stax) bus.osyi(address, r[R_A]);
+      else r[R_A] = bus.osyo(address);
+      break;
+    }
+    case Kind::Xthl: {                 // XTHL
+      if constexpr (Bus::kHandsBack) if (!bus.keeps(sp, 2)) return Event::HandBack;
+      const int low = bus.osyo(sp);
+      bus.osyi(sp, r[R_L]);
+      r[R_L] = low;
+      const int up = (sp + 1) & 0xFFFF;
+      const int high = bus.osyo(up);
+      bus.osyi(up, r[R_H]);
+      r[R_H] = high;
+      break;
+    }
+    case Kind::Daa:                    // DAA
+      daa(r, f);
+      break;
+    case Kind::Stc:                    // STC
+      f[F_C] = 1;
+      break;
+    case Kind::Cmc:                    // CMC
+      f[F_C] = 1 - f[F_C];
+      break;
+    case Kind::Cma:                    // CMA
+      r[R_A] ^= 0xFF;
+      break;
+    case Kind::Dcr: {                  // DCR r, DCR M
+      const int carry = f[F_C];
+      if (field == R_M) {
+        const int address = hl(r);
+        if constexpr (Bus::kHandsBack) if (!bus.keeps(address, 1)) return Event::HandBack;
+        bus.osyi(address, prisw(bus.osyo(address), 1, 0, 1, f));
+      } else {
+        r[field] = prisw(r[field], 1, 0, 1, f);
+      }
+      f[F_C] = carry;
+      break;
+    }
+    case Kind::Inx:                    // INX B, D, H, SP
+    case Kind::Dcx: {                  // DCX B, D, H, SP
+      const int delta = kind == Kind::Inx ? 1 : -1;
+      const int p = field & 6;
+      if (p == 6) {
+        sp = (sp + delta) & 0xFFFF;
+      } else {
+        const int v = (r[p] * 256 + r[p + 1] + delta) & 0xFFFF;
+        r[p] = v >> 8;
+        r[p + 1] = v & 0xFF;
+      }
+      break;
+    }
+    case Kind::Call: {                 // CALL, and a taken conditional call
+      if constexpr (Bus::kHandsBack)
+        if (!bus.keeps(sp - 2, 2) || !bus.keeps_jump(bus.operand())) return Event::HandBack;
+      push(cpu, bus, bus.return_address(3));
+      const int low = bus.bait1();
+      const int high = bus.bait1();
+      return go(cpu, bus, high * 256 + low, t);
+    }
+    case Kind::Jmp: {                  // JMP, and a taken conditional jump
+      if constexpr (Bus::kHandsBack) if (!bus.keeps_jump(bus.operand())) return Event::HandBack;
+      const int low = bus.bait1();
+      const int high = bus.bait1();
+      return go(cpu, bus, high * 256 + low, t);
+    }
+    case Kind::Ret: {                  // RET, and a taken conditional return
+      if constexpr (Bus::kHandsBack)
+        if (!bus.keeps(sp, 2) || !bus.keeps_jump(bus.peek(sp) | bus.peek(sp + 1) << 8)) return Event::HandBack;
+      const int target = pop(cpu, bus);
+      return go(cpu, bus, target, t);
+    }
+    case Kind::Rst:                    // RST 0..7
+      if constexpr (Bus::kHandsBack)
+        if (!bus.keeps(sp - 2, 2) || !bus.keeps_jump(com & 0x38)) return Event::HandBack;
+      push(cpu, bus, bus.return_address(1));
+      return go(cpu, bus, com & 0x38, t);
+    case Kind::Pchl:                   // PCHL
+      if constexpr (Bus::kHandsBack) if (!bus.keeps_jump(hl(r))) return Event::HandBack;
+      return go(cpu, bus, hl(r), t);
+    case Kind::Sphl:                   // SPHL
+      sp = hl(r);
+      break;
+    case Kind::Di:                     // DI
+      cpu.inta = 1;
+      break;
+    case Kind::Ei:                     // EI
+      cpu.inta = 0;
+      break;
+    case Kind::Hlt:                    // HLT: the 8080 waits; the run stops here
+      return Event::Halt;
+    default:
+      return Event::Unknown;
+  }
+  cpu.cycles += t;
+  return Event::Ok;
+}
+
+// Operation field of the arithmetic and logic codes: prisw's k and c.
+inline constexpr int kAluOp[8] = {0, 0, 1, 1, 3, 4, 5, 2};
+inline constexpr int kAluCarry[8] = {0, 1, 0, 1, 0, 0, 0, 0};
+
+// One instruction, com, from the bus's current position: the first group
+// here, every other code in work1.
+template <class Bus>
+I8080_INLINE Event step(Cpu& cpu, Bus& bus, int com) {
+  using namespace detail;
+  int* r = cpu.ron.data();
+  int* f = cpu.pris.data();
+  const int d = (com >> 3) & 7;
+  const int s = com & 7;
+  switch (kInstructions[com].kind) {
+    case Kind::Mov: {                  // MOV d,s
+      if constexpr (Bus::kHandsBack)
+        if ((s == R_M || d == R_M) && !bus.keeps(hl(r), 1)) return Event::HandBack;
+      const int v = s == R_M ? bus.osyo(hl(r)) : r[s];
+      if (d == R_M) bus.osyi(hl(r), v);
+      else r[d] = v;
+      break;
+    }
+    case Kind::Mvi: {                  // MVI d,byte
+      if constexpr (Bus::kHandsBack) if (d == R_M && !bus.keeps(hl(r), 1)) return Event::HandBack;
+      const int v = bus.bait1();
+      if (d == R_M) bus.osyi(hl(r), v);
+      else r[d] = v;
+      break;
+    }
+    case Kind::Alu:                    // ADD ADC SUB SBB ANA XRA ORA CMP
+    case Kind::AluImm: {               // ADI ACI SUI SBI ANI XRI ORI CPI
+      int v;
+      if (kInstructions[com].kind == Kind::AluImm) {
+        v = bus.bait1();
+      } else if (s == R_M) {
+        if constexpr (Bus::kHandsBack) if (!bus.keeps(hl(r), 1)) return Event::HandBack;
+        v = bus.osyo(hl(r));
+      } else {
+        v = r[s];
+      }
+      const int res = prisw(r[R_A], v, kAluCarry[d], kAluOp[d], f);
+      if (kAluOp[d] != 2) r[R_A] = res;
+      break;
+    }
+    case Kind::Inr: {                  // INR d
+      const int carry = f[F_C];
+      if (d == R_M) {
+        const int a = hl(r);
+        if constexpr (Bus::kHandsBack) if (!bus.keeps(a, 1)) return Event::HandBack;
+        bus.osyi(a, prisw(bus.osyo(a), 1, 0, 0, f));
+      } else {
+        r[d] = prisw(r[d], 1, 0, 0, f);
+      }
+      f[F_C] = carry;
+      break;
+    }
+    case Kind::Sta: case Kind::Lda: case Kind::Shld: case Kind::Lhld: {
+      const bool pair = com == 0x22 || com == 0x2A;
+      if constexpr (Bus::kHandsBack) if (!bus.keeps(bus.operand(), pair ? 2 : 1)) return Event::HandBack;
+      const int low = bus.bait1();
+      const int a = bus.bait1() * 256 + low;
+      switch (com) {
+        case 0x32: bus.osyi(a, r[R_A]); break;                                // STA
+        case 0x3A: r[R_A] = bus.osyo(a); break;                               // LDA
+        case 0x22: bus.osyi(a, r[R_L]); bus.osyi(a + 1, r[R_H]); break;       // SHLD
+        default: r[R_L] = bus.osyo(a); r[R_H] = bus.osyo(a + 1); break;      // LHLD
+      }
+      break;
+    }
+    case Kind::Push: {                 // PUSH B, D, H, PSW
+      if constexpr (Bus::kHandsBack) if (!bus.keeps(cpu.SP - 2, 2)) return Event::HandBack;
+      const int high = d & 6;
+      const int hi = high == 6 ? r[R_A] : r[high];
+      const int lo = high == 6 ? f[F_M] * 128 + f[F_Z] * 64 + f[F_AC] * 16 + f[F_P] * 4 + 2 + f[F_C]
+                               : r[high + 1];
+      push(cpu, bus, hi * 256 + lo);
+      break;
+    }
+    case Kind::Out:                    // OUT port
+      if constexpr (requires { bus.out(0, 0); }) {
+        bus.out(bus.bait1(), r[R_A]);
+        break;
+      } else {
+        return Event::HandBack;
+      }
+    case Kind::In:                     // IN port
+      if constexpr (requires { bus.in(0); }) {
+        const int v = bus.in(bus.bait1());
+        if (v >= 0) r[R_A] = v & 0xFF;
+        break;
+      } else {
+        return Event::HandBack;
+      }
+    case Kind::Dad: {                  // DAD B, D, H, SP
+      const int high = d & 6;
+      const int add = high == 6 ? cpu.SP & 0xFFFF : r[high] * 256 + r[high + 1];
+      const int sum = hl(r) + add;
+      f[F_C] = (sum >> 16) & 1;
+      r[R_H] = (sum >> 8) & 0xFF;
+      r[R_L] = sum & 0xFF;
+      break;
+    }
+    case Kind::Nop:                    // NOP
+      break;
+    default:
+      return work1(cpu, bus, com);
+  }
+  cpu.cycles += kInstructions[com].cycles;
+  return Event::Ok;
+}
+
+}  // namespace i8080
