@@ -1375,7 +1375,7 @@ FastEnd Run::fast_steps(bool continued) {
   }
   FastRun r{&m_, imax_, base_, i_, y_, fast(), stop_lines, list_top_, list_cleared_, list_dirty_,
             panel_first_, panel_dirty_, polls_};
-  // The stretch is journalled whole, also when the tests' script runs out inside it.
+  // The stretch is journalled whole, also when an exception leaves fast_run.
   struct Stretch {
     const Machine& m;
     uint64_t from;
