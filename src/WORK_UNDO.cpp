@@ -219,7 +219,8 @@ void clear() {
 void record(Kind kind, const Machine& m, const Place& place) {
   g_open = false;
   const Snapshot& newest = g_snapshots[(g_next_snapshot + kSnapshots - 1) % kSnapshots];
-  if (!usable(newest, g_total) || m.steps - newest.steps >= kSnapshotEvery) {
+  if (!usable(newest, g_total) || m.steps - newest.steps >= kSnapshotEvery ||
+      g_total - newest.record >= kSnapshotRecords) {
     take_snapshot(g_snapshots[g_next_snapshot], m);
     g_next_snapshot = (g_next_snapshot + 1) % kSnapshots;
   }

@@ -7,7 +7,7 @@
 // each with its old and its new value. The automatic run's fast path writes
 // nothing into the journal but one record for each stretch of it; a copy of
 // the RAM and the ports is kept now and then (every kSnapshotEvery
-// instructions), and the RAM before a stretch is rebuilt from the copy
+// instructions or kSnapshotRecords records), and the RAM before a stretch is rebuilt from the copy
 // before it: the steps after the copy put their new values in again, the
 // stretches after it are executed again, silently. A step back into a
 // stretch then executes it again from its start up to the instruction
@@ -23,7 +23,9 @@ namespace undo {
 constexpr int kRecords = 16384;    // records kept; each covers one change or one stretch of a run
 constexpr int kLogCells = 65536;   // cells written by steps kept, with old and new values
 constexpr int kSnapshots = 3;      // copies of the RAM and the ports kept
-constexpr uint64_t kSnapshotEvery = 65536;  // instructions between two copies
+constexpr uint64_t kSnapshotEvery = 262144;  // instructions between two copies at most
+constexpr uint32_t kSnapshotRecords = 5000;  // and records: the oldest copy is 10,000 records back or more
+static_assert((kSnapshots - 1) * kSnapshotRecords >= 10000 && kSnapshots * kSnapshotRecords <= kRecords);
 constexpr int kHistoryRows = 2048; // rows the history view shows at most
 constexpr uint32_t kStretch = 4096; // a stretch of the run goes on in its record up to this many instructions
 

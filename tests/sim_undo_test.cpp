@@ -259,13 +259,51 @@ TEST(StepBack, TenThousandInstructionsOfARun) {
 // Far into a long run, where the RAM is rebuilt from a copy taken many
 // stretches before: 9,600 back is where the run stopped 150 polls earlier.
 TEST(StepBack, LongRunBackToAnEarlierStop) {
-  const Seen earlier = simulate(kLoop, [](HeadlessBackend& b) { run_until_key(b, 3200); });
-  const Seen later = simulate(kLoop, [](HeadlessBackend& b) { run_until_key(b, 3350); });
-  ASSERT_GT(earlier.m.steps, 3 * undo::kSnapshotEvery);
+  const Seen earlier = simulate(kLoop, [](HeadlessBackend& b) { run_until_key(b, 8400); });
+  const Seen later = simulate(kLoop, [](HeadlessBackend& b) { run_until_key(b, 8550); });
+  ASSERT_GT(earlier.m.steps, 2 * undo::kSnapshotEvery);
   const int back = static_cast<int>(later.m.steps - earlier.m.steps);
   ASSERT_LE(back, 10'000);
   const Seen taken_back = simulate(kLoop, [&](HeadlessBackend& b) {
-    run_until_key(b, 3350);
+    run_until_key(b, 8550);
+    f(b, 4, back);
+  });
+  expect_same_machine(earlier.m, taken_back.m);
+  expect_same_screen(earlier, taken_back, false);
+}
+
+// The loop again with an OUT in it: each pass is a step of its own and a
+// stretch, two records, so that the records kept are fewer than the
+// instructions and the ring of records goes round many times.
+const std::vector<int> kLoopWithOut = {
+    0x31, 0x80, 0x20,  // 0800 LXI SP,2080
+    0x21, 0x00, 0x20,  // 0803 LXI H,2000
+    0x06, 0x00,        // 0806 MVI B,00
+    0x04,              // 0808 INR B
+    0x70,              // 0809 MOV M,B
+    0x78,              // 080A MOV A,B
+    0xD3, 0x10,        // 080B OUT 10
+    0x23,              // 080D INX H
+    0xCD, 0x1B, 0x08,  // 080E CALL 081B
+    0x7D,              // 0811 MOV A,L
+    0xE6, 0x3F,        // 0812 ANI 3F
+    0xC2, 0x08, 0x08,  // 0814 JNZ 0808
+    0xC3, 0x03, 0x08,  // 0817 JMP 0803
+    0x76,              // 081A HLT
+    0xC5,              // 081B PUSH B
+    0xD1,              // 081C POP D
+    0x86,              // 081D ADD M
+    0xC9,              // 081E RET
+};
+
+TEST(StepBack, RunWithAPortInItsLoop) {
+  const Seen earlier = simulate(kLoopWithOut, [](HeadlessBackend& b) { run_until_key(b, 2400); });
+  const Seen later = simulate(kLoopWithOut, [](HeadlessBackend& b) { run_until_key(b, 2540); });
+  const int back = static_cast<int>(later.m.steps - earlier.m.steps);
+  ASSERT_GT(earlier.m.steps / 10 * 2, static_cast<uint64_t>(undo::kRecords));  // two records a pass of ten
+  ASSERT_LE(back, 10'000);
+  const Seen taken_back = simulate(kLoopWithOut, [&](HeadlessBackend& b) {
+    run_until_key(b, 2540);
     f(b, 4, back);
   });
   expect_same_machine(earlier.m, taken_back.m);
