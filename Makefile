@@ -83,7 +83,7 @@ WEB_PORT ?= 8080
 web:
 	@command -v emcmake >/dev/null || { echo "make web needs Emscripten: apt-get install emscripten"; exit 1; }
 	cmake -S . -B build-web-native $(GEN) -DCMAKE_BUILD_TYPE=Release -DT8080_NO_TESTS=ON
-	cmake --build build-web-native -j $(JOBS) --target help_texts demos
+	cmake --build build-web-native -j $(JOBS) --target help_texts demos exercises
 	$(WEB_ENV) emcmake cmake -S . -B build-web-wasm $(GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DT8080_DATA_DIR=$(CURDIR)/build-web-native -DT8080_SITE_DIR=$(CURDIR)/build-web \
 	  -DT8080_BENCH_DIR=$(CURDIR)/build-web-bench

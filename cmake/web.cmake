@@ -1,7 +1,7 @@
 # The browser build (emcmake, from `make web`): the same core over the
 # browser backend, as build-web/ with the page, the module and its data.
 # The help texts and demonstration programs are made by the native tools in
-# T8080_DATA_DIR (a native build of the help_texts and demos targets) and
+# T8080_DATA_DIR (a native build of the help_texts, demos and exercises targets) and
 # packed as /app, the program's own directory in the browser.
 set(T8080_DATA_DIR "" CACHE PATH "native build holding the help texts and demonstrations")
 set(T8080_SITE_DIR "${CMAKE_BINARY_DIR}/site" CACHE PATH "where the page is put together")
@@ -23,6 +23,11 @@ foreach(src ${DEMO_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   string(TOUPPER ${name} name)
   list(APPEND WEB_DATA JD${name} JD${name}.TXT)
+endforeach()
+file(GLOB EXERCISE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/exercises/*.zad)
+foreach(src ${EXERCISE_SOURCES})
+  get_filename_component(name ${src} NAME)
+  list(APPEND WEB_DATA ${name})
 endforeach()
 set(WEB_PRELOAD)
 set(WEB_DATA_FILES)

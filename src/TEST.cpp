@@ -17,6 +17,7 @@
 #include "FUNK1.h"
 #include "FUNK2.h"
 #include "MENU_ME.h"
+#include "MENU_ZAD.h"
 #include "WORK.h"
 #include "conio.h"
 #include "backend.h"
@@ -312,7 +313,7 @@ int print1(number* numb, comment* text, met1* met, int i, int imax, int y, int d
 namespace {
 
 const char* const kHeader = "  метка  адpес   код     мнемокод/комментаpий     F8 выполнить"_cp;
-const char* const kStartLine = "F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы"_cp;
+const char* const kStartLine = "F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы F4-задания"_cp;
 const char* const kKeyLine = "F1 команды F2 вставить F3 удалить F4 ассемблеp F5 печать F6 меню F7 выход"_cp;
 
 void whole_screen() { window(1, 1, 80, 25); }
@@ -335,10 +336,11 @@ void draw_frame(const char* key_line) {
 }
 
 constexpr int kStartQuit = 0;
+constexpr int kStartExercises = console::scan::F4;
 
 // The start screen: saves the two field images and waits for F1, F2 or F3
-// (or the plain keys with the same codes). Returns the code, 59..61, or
-// kStartQuit for F7.
+// (or the plain keys with the same codes), or F4. Returns the code, 59..62,
+// or kStartQuit for F7.
 int start_screen() {
   textattr(127);
   whole_screen();
@@ -353,6 +355,7 @@ int start_screen() {
     if (extended) c = getch();
     if (extended && c == console::scan::F7) return kStartQuit;
     soun_d(50);
+    if (extended && c == kStartExercises) return c;
     if (c >= 59 && c <= 61) return c;
   }
 }
@@ -609,9 +612,14 @@ void drop_new_line_label() {
   new_line_label = 0;
 }
 
+// The start address an exercise gives its new program, asked for no more;
+// -1 none.
+int preset_start = -1;
+
 Step enter_line() {
   if (ed.i == 0) {
-    numb[0].number = static_cast<uint16_t>(ask_start_address());
+    numb[0].number = static_cast<uint16_t>(preset_start >= 0 ? preset_start : ask_start_address());
+    preset_start = -1;
     ed.y = kListTop;
   } else {
     numb[ed.i].number = static_cast<uint16_t>(numb[ed.i - 1].number + 1);
@@ -1555,6 +1563,12 @@ Step dispatch(int n, From from) {
       forget_operands();
       return Step::Mnemonic;
     }
+    case C_MENU4:
+      exercise_statement();
+      return back_on_line();
+    case C_MENU5:
+      exercise_check(numb, ed.imax);
+      return back_on_line();
     case K_F8:
       return run_simulator();
     case K_F1:
@@ -1595,8 +1609,20 @@ int trainer_main() {
   low_byte_line = -1;
   new_line_label = 0;
   field_start = 0;
+  preset_start = -1;
+  exercise_reset();
   editing = false;
   int choice = start_screen();
+  // An exercise begins a new program at its start address; Esc in the list
+  // comes back here.
+  while (choice == kStartExercises) {
+    if (exercise_menu()) {
+      preset_start = exercise_start();
+      choice = 59;
+    } else {
+      choice = start_screen();
+    }
+  }
   if (choice == kStartQuit) return 0;
   draw_frame(kKeyLine);
   mark_saved();

@@ -43,9 +43,9 @@ TEST(StartScreen, RowsColoursAndSavedFieldImages) {
   }
 }
 
-TEST(StartScreen, EveryKeyBeepsAndOnlyTheThreeChoicesLeave) {
+TEST(StartScreen, EveryKeyBeepsAndOnlyTheChoicesLeave) {
   Scenario s;
-  s.type("a").key(13).key(27).ext(console::scan::F4).ext(console::scan::Up).type(":");
+  s.type("a").key(13).key(27).ext(console::scan::F5).ext(console::scan::Up).type(":");
   s.run();
   EXPECT_EQ(count_beeps(s, 50), 6);
   EXPECT_EQ(s.text(25).substr(0, kStartLine.size()), kStartLine);

@@ -6,6 +6,7 @@
 //   t8080 bin FILE OUT             the bytes as a raw binary; prints the start
 //   t8080 from-hex HEX OUT         a program file from Intel HEX
 //   t8080 from-bin BIN ADDR OUT    a program file from raw bytes at ADDR (hex)
+//   t8080 check EXERCISE FILE...   runs program files on an exercise's cases
 //   t8080 cpm [--limit N] [--stats] FILE.COM   runs a CP/M program (see CPM.h)
 // The listing has the printed layout: label in columns 1-6, address 9-12,
 // code 17-18, the table text from column 22 and the comment right after it.
@@ -34,6 +35,7 @@
 
 #include "CPM.h"
 #include "DATA.h"
+#include "EXERCISE.h"
 #include "FUNK1.h"
 #include "cp866.h"
 
@@ -756,6 +758,33 @@ bool same_file(const char* in, const char* out) {
   return true;
 }
 
+// ---- check -------------------------------------------------------------------------
+
+// One line a file: the cases passed of all, and the first difference.
+// Status 1 when any file fails, or the exercise cannot be read.
+int check(const char* exercise_path, char** files, int count) {
+  exercise::Exercise ex;
+  std::string error;
+  if (!exercise::load(exercise_path, ex, error)) {
+    std::cerr << exercise_path << ": " << utf8(error) << "\n";
+    return 1;
+  }
+  bool all = true;
+  for (int k = 0; k < count; ++k) {
+    Image image;
+    if (!load_program(files[k], image)) {
+      all = false;
+      continue;
+    }
+    const exercise::Report report = exercise::check(ex, {image.lines.data(), image.imax});
+    std::cout << files[k] << ": " << report.passed() << " из " << ex.cases.size();
+    if (!report.all_passed()) std::cout << "; " << utf8(report.summary());
+    std::cout << "\n";
+    all = all && report.all_passed();
+  }
+  return all ? 0 : 1;
+}
+
 int usage() {
   std::cerr << "usage: t8080 dump FILE [OUT]\n"
                "       t8080 build [-a] LISTING OUT\n"
@@ -763,6 +792,7 @@ int usage() {
                "       t8080 bin FILE OUT\n"
                "       t8080 from-hex HEX OUT\n"
                "       t8080 from-bin BIN ADDR OUT\n"
+               "       t8080 check EXERCISE FILE...\n"
                "       t8080 cpm [--limit N] [--stats] FILE.COM\n";
   return 2;
 }
@@ -774,6 +804,7 @@ int main(int argc, char** argv) {
     return cpm::main(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   if (argc < 3) return usage();
   const std::string command = argv[1];
+  if (command == "check") return argc >= 4 ? check(argv[2], argv + 3, argc - 3) : usage();
   if (argc >= 4 && same_file(argv[command == "from-bin" ? 2 : argc - 2], argv[argc - 1])) return 1;
   Image image;
   if (command == "dump" && argc <= 4) {

@@ -282,14 +282,14 @@ test('the rows read as rows of text, and the copy control copies them', { timeou
   const { nodes } = await cdp.send('Accessibility.getFullAXTree');
   const texts = nodes.filter((n) => n.role?.value === 'StaticText').map((n) => n.name?.value.trimEnd());
   assert.ok(texts.includes('  метка  адpес   код     мнемокод/комментаpий     F8 выполнить'), texts.join('\n'));
-  assert.ok(texts.includes('F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы'));
+  assert.ok(texts.includes('F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы F4-задания'));
   await page.click('#copy');
   await page.waitForFunction(() => /скопирован/.test(document.getElementById('status').textContent));
   const copied = await page.evaluate(() => navigator.clipboard.readText());
   const lines = copied.split('\n');
   assert.equal(lines.length, 26);  // 25 rows and the last line end
   assert.equal(lines[0], '  метка  адpес   код     мнемокод/комментаpий     F8 выполнить');
-  assert.equal(lines[24], 'F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы');
+  assert.equal(lines[24], 'F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы F4-задания');
   // The keys go on to the program.
   await screen.press('F1');
   await screen.waitFor('Введите', { row: 2 });

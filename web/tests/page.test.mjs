@@ -83,7 +83,7 @@ test('start screen: header and key line in yellow on black', { timeout: TIMEOUT 
   assert.equal((await screen.row(1)).trimEnd(),
     '  метка  адpес   код     мнемокод/комментаpий     F8 выполнить');
   assert.equal((await screen.row(25)).trimEnd(),
-    'F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы');
+    'F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы F4-задания');
   for (const [x, y] of [[3, 1], [1, 25], [30, 25]]) {
     const cell = await screen.cell(x, y);
     assert.deepEqual([cell.fg, cell.bg], [YELLOW, BLACK], `cell ${x},${y}`);
@@ -106,7 +106,7 @@ test('a refused key at the start screen beeps at 1000 Hz for 50 ms through Web A
   const ms = tone.stopped - tone.started;
   assert.ok(ms >= 45 && ms < 1000, `the tone lasted ${ms} ms`);
   assert.equal((await screen.row(25)).trimEnd(),
-    'F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы');
+    'F1-пpогpаммиpование  F2-откpыть F3-демонстpационные пpогpаммы F4-задания');
 });
 
 test('editor: a program with operands, a Cyrillic comment and a label', { timeout: TIMEOUT }, async () => {
@@ -206,6 +206,31 @@ test('the end of the program, then the start screen again and F3 lists the demon
   await screen.press('Enter');
   await screen.waitFor('Демонстpационная пpогpамма DESJAT', { row: 3 });
   assert.match(await screen.row(6), /5978 \+ 2834 = 8812/);
+  await screen.press('Escape');
+});
+
+test('F4 at the start screen: the exercises packed with the page, a check, the mark kept in the folder', { timeout: TIMEOUT }, async () => {
+  await page.reload();
+  await screen.waitFor('F4-задания', { row: 25 });
+  await screen.press('F4');
+  await screen.waitFor('01-mvi', { row: 2 });
+  await screen.press('Enter');
+  await screen.waitFor('Числа в регистры', { row: 3 });
+  await screen.press('Enter');
+  await screen.waitFor('0800', { row: 2 });
+  for (const line of ['mvi a', '05', 'mvi b', '10', 'mvi c', 'ff']) {
+    await screen.type(line);
+    if (line.startsWith('mvi')) await screen.press('Enter');
+  }
+  await screen.type('hlt');
+  await screen.press('Enter', 'F6', 'F5');
+  await screen.waitFor('Верно', { row: 10 });
+  await screen.press('Space');
+  await page.waitForFunction(() => [...document.querySelectorAll('#files option')].some((o) => o.value === 'RESHENO.TXT'));
+  await page.reload();
+  await screen.waitFor('F4-задания', { row: 25 });
+  await screen.press('F4');
+  await screen.waitFor('√ 01-mvi', { row: 2 });
   await screen.press('Escape');
 });
 
