@@ -31,7 +31,7 @@ class Backend {
   virtual void sleep_ms(int ms, const Frame& frame) = 0;
 };
 
-void set_backend(Backend* backend);  // nullptr restores the silent default
+void set_backend(Backend* backend);  // nullptr: the headless one, nothing scripted
 Backend& backend();
 const Frame& frame();                // the current screen
 void reset_screen();                 // all cells 0, window full screen, attr 7

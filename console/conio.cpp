@@ -17,36 +17,17 @@
 namespace console {
 namespace {
 
-// Before a backend is installed: silent, and a key never comes, so code that
-// waits for one ends instead of blocking.
-class SilentBackend : public Backend {
- public:
-  int read_byte(const Frame&) override { throw ScriptEnd{}; }
-  bool key_waiting(const Frame&) override {
-    if (++polls_ > kPollLimit) {
-      polls_ = 0;
-      throw ScriptEnd{};
-    }
-    return false;
-  }
-  void present(const Frame&) override {}
-  void tone(int) override {}
-  void tone_off() override {}
-  void sleep_ms(int, const Frame&) override {}
-
- private:
-  static constexpr long kPollLimit = 50'000'000;
-  long polls_ = 0;
-};
-
-SilentBackend silent;
-Backend* current = &silent;
+// Before a backend is installed: the headless one with nothing scripted, so
+// code that waits for a key ends instead of blocking.
+HeadlessBackend idle;
+Backend* current = &idle;
 Screen screen;
 
 }  // namespace
 
 void set_backend(Backend* b) {
-  current = b ? b : &silent;
+  if (b == nullptr) idle = HeadlessBackend{};  // its counts start afresh
+  current = b ? b : &idle;
   detail::kbhit_countdown = 1;
 }
 Backend& backend() { return *current; }
@@ -55,19 +36,19 @@ void reset_screen() { screen.reset(); }
 
 namespace detail {
 int kbhit_countdown = 1;
+}
 
-int kbhit_slow() {
+int kbhit_now() {
   const bool waiting = current->key_waiting(screen.frame());
   // A waiting key stays visible on the next call until getch takes it.
-  kbhit_countdown = waiting ? 1 : current->kbhit_interval();
+  detail::kbhit_countdown = waiting ? 1 : current->kbhit_interval();
   return waiting ? 1 : 0;
 }
 
 // No other backend suspends; the browser's has its own (web.cpp).
 #ifndef __EMSCRIPTEN__
-int kbhit_no_yield() { return kbhit_slow(); }
+int kbhit_no_yield() { return kbhit_now(); }
 #endif
-}  // namespace detail
 
 }  // namespace console
 
@@ -146,8 +127,18 @@ int puttext(int left, int top, int right, int bottom, const void* source) {
 void poke(int segment, int offset, uint16_t value) { screen.poke_word(offset, value); }
 Cell read_cell(int x, int y) { return screen.cell(x, y); }
 
+console::SavedRect::SavedRect(int left, int top, int right, int bottom)
+    : left_(left), top_(top), right_(right), bottom_(bottom),
+      cells_(static_cast<std::size_t>(2 * std::max(right - left + 1, 0) * std::max(bottom - top + 1, 0))) {
+  gettext(left_, top_, right_, bottom_, cells_.data());
+}
+void console::SavedRect::restore() const { puttext(left_, top_, right_, bottom_, cells_.data()); }
+
 // ---- keyboard, speaker, time ------------------------------------------------------
 int getch() { return console::backend().read_byte(screen.frame()); }
+void console::wait_key() {
+  if (getch() == 0) getch();
+}
 void sound(int hz) { console::backend().tone(hz); }
 void nosound() { console::backend().tone_off(); }
 void delay(int ms) { console::backend().sleep_ms(ms, screen.frame()); }

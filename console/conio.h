@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // ---- window, cursor, attribute --------------------------------------------
 void window(int left, int top, int right, int bottom);  // also homes the cursor
@@ -54,22 +55,44 @@ struct Cell {
   uint8_t attr;
 };
 Cell read_cell(int x, int y);  // absolute; outside the screen gives {0, 0}
+namespace console {
+// A screen rectangle saved when made and put back by restore(): explicitly,
+// not on destruction, so a test whose key script ends inside a dialog still
+// sees the dialog.
+class SavedRect {
+ public:
+  SavedRect(int left, int top, int right, int bottom);
+  void restore() const;
+
+ private:
+  int left_, top_, right_, bottom_;
+  std::vector<char> cells_;
+};
+}  // namespace console
 
 // ---- keyboard, speaker, time -----------------------------------------------
 int getch();                  // waits; an extended key gives 0, then its scan code
-namespace console::detail {
-extern int kbhit_countdown;   // calls left before the backend is asked again
-int kbhit_slow();
-// As kbhit_slow, for a loop that must never be suspended (the simulator's
+namespace console {
+void wait_key();              // waits for a key and takes it whole
+namespace detail {
+extern int kbhit_countdown;
+}
+// kbhit asks the backend only once in a while; a loop that counts its own
+// instructions reads and sets how many calls are left before it asks.
+inline int kbhit_countdown() { return detail::kbhit_countdown; }
+inline void set_kbhit_countdown(int calls) { detail::kbhit_countdown = calls; }
+// Asks the backend now, whatever the countdown, and sets it anew.
+int kbhit_now();
+// As kbhit_now, for a loop that must never be suspended (the simulator's
 // inner loop, which the browser build keeps free of its instrumentation):
 // the backend answers from the keys it holds and gives the browser its turn
-// at the next kbhit_slow.
+// at the next kbhit_now.
 int kbhit_no_yield();
-}
+}  // namespace console
 // Cheap enough to call after every simulated instruction.
 inline int kbhit() {
   if (--console::detail::kbhit_countdown > 0) return 0;
-  return console::detail::kbhit_slow();
+  return console::kbhit_now();
 }
 void sound(int hz);
 void nosound();

@@ -20,6 +20,14 @@ enum : int {
 };
 }  // namespace console::scan
 
+namespace console::key {
+// The bytes of the ordinary keys the programs act on.
+enum : int { Backspace = 8, Enter = 13, Esc = 27 };
+// An extended key read whole (0, then its scan code) as one number.
+constexpr int kExtended = 256;
+constexpr int extended(int scan_code) { return kExtended + scan_code; }
+}  // namespace console::key
+
 namespace console {
 
 // Keys some terminals lack (a vt220 has no F5, a vt100 no PgUp or PgDn):

@@ -105,8 +105,8 @@ class WebBackend : public Backend {
 
 // No event reaches the page while the program runs, so the keys already
 // taken are all there are.
-int detail::kbhit_no_yield() {
-  kbhit_countdown = keys_held ? 1 : kKbhitInterval;
+int kbhit_no_yield() {
+  detail::kbhit_countdown = keys_held ? 1 : kKbhitInterval;
   return keys_held ? 1 : 0;
 }
 

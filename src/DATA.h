@@ -8,7 +8,10 @@ constexpr int16_t lmin1b = 201;  // first two-byte row
 constexpr int16_t lmax1b = 218;
 constexpr int16_t lmin2b = 219;  // first three-byte row
 constexpr int16_t lmax2b = 244;
-constexpr int16_t maxcom = 246;  // one past the "DAN" row
+// The rows after the instructions: data and operand lines, one byte each.
+constexpr int16_t kRowDan = 245;  // a byte typed as data ("DAN")
+constexpr int16_t kRowData = 246, kRowPort = 247, kRowLow = 248, kRowHigh = 249;
+constexpr int16_t maxcom = kRowDan + 1;  // one past the "DAN" row
 constexpr int16_t lminp = 226;   // rows whose operand is a jump address
 constexpr int16_t lmaxp = 244;
 

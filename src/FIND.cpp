@@ -35,16 +35,8 @@ struct Field {
 enum FieldId { kAddress, kLabel, kExit };
 constexpr std::array<Field, 3> kFields = {{{60, 64, 64, 4}, {68, 74, 74, 6}, {78, 79, 80, 2}}};
 
-// Restored by an explicit call on every return path, not by a destructor: a
-// test whose key script runs out mid-dialog still sees the dialog.
-class SavedArea {
- public:
-  SavedArea() { gettext(kAreaLeft, kAreaTop, kAreaRight, kAreaBottom, cells_.data()); }
-  void restore() const { puttext(kAreaLeft, kAreaTop, kAreaRight, kAreaBottom, cells_.data()); }
-
- private:
-  std::array<char, (kAreaRight - kAreaLeft + 1) * (kAreaBottom - kAreaTop + 1) * 2> cells_{};
-};
+// Restored by an explicit call on every return path.
+console::SavedRect save_area() { return console::SavedRect(kAreaLeft, kAreaTop, kAreaRight, kAreaBottom); }
 
 // ---- locating a line -------------------------------------------------------------
 
@@ -90,10 +82,6 @@ void address_message(int row, const char* format, unsigned address) {
   textattr(undir);
   clrscr();
   cprintf(format, address);
-}
-
-void wait_key() {
-  if (getch() == 0) getch();  // an extended key is two bytes
 }
 
 void draw_box() {
@@ -155,7 +143,7 @@ int find_label(const met1* met, int mn, const char* typed) {
 
 int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn, int* par, int y,
                 char* label_out) {
-  const SavedArea area;
+  const console::SavedRect area = save_area();
   draw_box();
   paint_inactive(kLabel);
   paint_inactive(kExit);
@@ -188,12 +176,13 @@ int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn,
     if (by_address) {
       v = static_cast<unsigned>(read_t(0, 4, kFields[kAddress].left, kFieldRow)) & 0xFFFF;  // blank: FFFF
     } else {
-      read_text(6, kFields[kLabel].left, kFieldRow);
-      if (label_out && label_out != ::buf_t) std::memcpy(label_out, ::buf_t, sizeof ::buf_t);
-      const int entry = find_label(met, mn, ::buf_t);
+      char label[32];
+      read_text(6, kFields[kLabel].left, kFieldRow, label);
+      if (label_out) std::memcpy(label_out, label, sizeof label);
+      const int entry = find_label(met, mn, label);
       if (entry < 0) {
         window(kAreaLeft, kMessageRow, kAreaRight, kMessageRow);
-        plain_printf("  Метки `%s`  нет"_cp, ::buf_t);
+        plain_printf("  Метки `%s`  нет"_cp, label);
         field = kLabel;
         clear_field = false;
         continue;
@@ -211,8 +200,8 @@ int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn,
         clrscr();
         current = at.line;
         current_y = kListTop;
-        par[3] = current;
-        par[4] = current_y;
+        par[P_FOUND_LINE] = current;
+        par[P_FOUND_ROW] = current_y;
         found_once = true;
         paint_inactive(field);  // one active field: the exit field
         field = kExit;
@@ -220,7 +209,7 @@ int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn,
         break;
       case Where::kBeyondLast:
         address_message(kMessageRow, "Последний адpес %04x"_cp, numb[std::min(imax, kLines - 1)].number);
-        wait_key();
+        console::wait_key();
         textcolor(kYellow);
         field = kAddress;
         break;
@@ -234,7 +223,7 @@ int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn,
         break;
     }
   }
-  par[4] = current_y;
+  par[P_FOUND_ROW] = current_y;
   area.restore();
   window(1, kListTop, 80, kListBottom);
   return current;
@@ -243,32 +232,32 @@ int find_dialog(number* numb, comment* text, met1* met, int i, int imax, int mn,
 int find_direct(number* numb, comment* text, met1* met, int imax, int* par, int y, unsigned v, int mode) {
   const Located at = locate(numb, imax, v);
   if (at.where == Where::kFound) {
-    // Modes 1 and 3 draw nothing, so saving and restoring the area is skipped.
+    // FIND_CODE and FIND_LINE draw nothing, so saving and restoring the area is skipped.
     switch (mode) {
-      case 1:
-        par[4] = y;
-        par[1] = at.line;
+      case FIND_CODE:
+        par[P_FOUND_ROW] = y;
+        par[P_FOUND] = at.line;
         return numb[at.line].mcod;
-      case 3:
-        par[0] = at.line;
-        par[1] = imax;
-        par[4] = y;
+      case FIND_LINE:
+        par[P_LINE] = at.line;
+        par[P_FOUND] = imax;
+        par[P_FOUND_ROW] = y;
         return at.line;
       default: {
-        const SavedArea area;
+        const console::SavedRect area = save_area();
         show_listing_from(numb, text, met, at.line, imax);
         area.restore();
-        par[3] = at.line;
-        par[4] = kListTop;
+        par[P_FOUND_LINE] = at.line;
+        par[P_FOUND_ROW] = kListTop;
         return at.line;
       }
     }
   }
   if (at.where == Where::kEmpty) return -1;
-  const SavedArea area;
+  const console::SavedRect area = save_area();
   if (at.where == Where::kBeyondLast) {
     address_message(kDirectMessageRow, "Последний адpес %04x"_cp, numb[std::min(imax, kLines - 1)].number);
-    wait_key();
+    console::wait_key();
   } else {
     address_message(kMessageRow, "Пеpвый  адpес   %04x"_cp, numb[0].number);
   }
@@ -280,7 +269,7 @@ int find_direct(number* numb, comment* text, met1* met, int imax, int* par, int 
 
 int find(int n, number* numb, comment* text, met1* met, int i, int imax, int cn, int mn, int* par, int y,
          char* buf_t, int z, int z1) {
-  if (z1 == 0) return find_dialog(numb, text, met, i, imax, mn, par, y, buf_t);
-  if (z1 >= 1 && z1 <= 3) return find_direct(numb, text, met, imax, par, y, static_cast<unsigned>(z) & 0xFFFF, z1);
+  if (z1 == FIND_DIALOG) return find_dialog(numb, text, met, i, imax, mn, par, y, buf_t);
+  if (z1 >= FIND_CODE && z1 <= FIND_LINE) return find_direct(numb, text, met, imax, par, y, static_cast<unsigned>(z) & 0xFFFF, z1);
   return -1;
 }

@@ -117,7 +117,6 @@ constexpr const int16_t cod[245] = {
 
 namespace {
 
-constexpr int kDanRow = maxcom - 1;
 
 constexpr std::string_view row_text(int row) { return mcod[row]; }
 
@@ -168,7 +167,7 @@ int lookup_mnemonic(const char* text) {
     while (k < t.size() && text[k] != '\0' && upper_ascii(text[k]) == t[k]) ++k;
     if (k == t.size()) return r;
   }
-  return kDanRow;
+  return kRowDan;
 }
 
 int lookup_code(int code) {
@@ -183,8 +182,6 @@ int row_length(int row) { return row >= lmin1b && row <= lmax1b ? 2 : row >= lmi
 
 namespace {
 
-constexpr int kRowLow = 248, kRowHigh = 249;
-constexpr int kLightGrey = 126;  // bars and boxes of the commands: yellow on light grey
 constexpr int kBrownBox = 110;   // the assembly pass's messages: yellow on brown
 
 int row_of(const number& line) { return line.mcod >> 8; }
@@ -203,23 +200,7 @@ void paint(int left, int top, int right, int bottom, int attr) {
   clrscr();
 }
 
-void wait_key() {
-  if (getch() == 0) getch();
-}
-
-// A screen rectangle kept to be put back when a dialog ends.
-class SavedRect {
- public:
-  SavedRect(int left, int top, int right, int bottom)
-      : l_(left), t_(top), r_(right), b_(bottom), cells_(2 * (right - left + 1) * (bottom - top + 1)) {
-    gettext(l_, t_, r_, b_, cells_.data());
-  }
-  void restore() const { puttext(l_, t_, r_, b_, cells_.data()); }
-
- private:
-  int l_, t_, r_, b_;
-  std::vector<char> cells_;
-};
+using console::SavedRect;
 
 // ---- insert and delete ------------------------------------------------------------
 
@@ -259,7 +240,7 @@ class Progress {
 
  private:
   static constexpr int kLeft = 30, kRight = 70, kRow = 12;
-  void bar() const { paint(kLeft, kRow, end_, kRow, kLightGrey); }
+  void bar() const { paint(kLeft, kRow, end_, kRow, undir); }
   bool shown_;
   int g_ = 40;      // cells still to fill
   int coll_ = 0;    // records still to walk
@@ -269,7 +250,7 @@ class Progress {
 };
 
 void pass_title(int right, const char* title) {
-  paint(33, 11, right, 11, kLightGrey);
+  paint(33, 11, right, 11, undir);
   cputs(title);
 }
 
@@ -335,7 +316,7 @@ void relocate(number* numb, int imax, const LineMap& map, bool shown, int skip =
 // the box is then put back.
 bool ask_count(bool insert, int imax, int i, int y, const SavedRect& box, int& z, bool& relocate_on) {
   if (insert) {
-    paint(kAskLeft, kAskTop, kAskRight, kAskBottom, kLightGrey);
+    paint(kAskLeft, kAskTop, kAskRight, kAskBottom, undir);
   } else {
     window(kAskLeft, kAskTop, kAskRight, kAskBottom);
     textbackground(1);
@@ -347,14 +328,14 @@ bool ask_count(bool insert, int imax, int i, int y, const SavedRect& box, int& z
   if (!number_typed || z < 1) refusal = kBadCount;
   else if (insert && z > maxi - imax) refusal = kNoRoom;
   if (refusal) {
-    paint(kAskLeft, kAskTop, kAskRight, kAskBottom, kLightGrey);
+    paint(kAskLeft, kAskTop, kAskRight, kAskBottom, undir);
     cputs(refusal);
     soun_d(50);
-    wait_key();
+    console::wait_key();
     box.restore();
     return false;
   }
-  paint(kAskLeft, kAskTop, kAskRight, kAskBottom, insert ? kLightGrey : dir);
+  paint(kAskLeft, kAskTop, kAskRight, kAskBottom, insert ? undir : dir);
   cputs(kAskRelocate);
   gotoxy(50 - kAskLeft + 1, 13 - kAskTop + 1);
   cputs(kYesNo);
@@ -512,7 +493,7 @@ bool report_duplicate(const met1* met, int mn) {
       cprintf(kDuplicate, label_text(met[k]).c_str(), met[k].nmet);
       gotoxy(1, 2);
       cputs(kChangeIt);
-      wait_key();
+      console::wait_key();
       box.restore();
       window(1, 1, 80, 25);
       return true;
@@ -553,7 +534,7 @@ void fill_operands(number* numb, const comment* text, const met1* met, int imax,
       cprintf(kNoLabel, comm.c_str());
       gotoxy(16, 1);
       cprintf(kNoLabelAt, numb[s].number);
-      wait_key();
+      console::wait_key();
       window(1, 1, 80, 25);
       return;
     }
@@ -603,7 +584,7 @@ bool esc_key() {
 }
 // The key that stopped the printing, then the next: Esc stops for good.
 bool pause_goes_on() {
-  wait_key();
+  console::wait_key();
   return !esc_key();
 }
 
@@ -661,21 +642,21 @@ std::string remarks_block(const std::string& remarks) {
 int ask_whole() {
   bool whole = true;
   for (;;) {
-    print_box(kLightGrey);
+    print_box(undir);
     cputs(kWhole);
     window(1, 1, 80, 25);
-    textattr(whole ? kBlackBg : kLightGrey);
+    textattr(whole ? kBlackBg : undir);
     gotoxy(64, 10);
     cputs(kYes);
-    textattr(whole ? kLightGrey : kBlackBg);
+    textattr(whole ? undir : kBlackBg);
     gotoxy(70, 10);
     cputs(kNo);
     for (;;) {
       const int c = read_code();
       if (c == K_ESC) return -1;
       if (c == K_ENTER) return whole ? 1 : 0;
-      if (c == 75 || c == 77) {
-        whole = c == 75;
+      if (c == console::scan::Left || c == console::scan::Right) {
+        whole = c == console::scan::Left;
         break;
       }
     }
@@ -691,7 +672,7 @@ bool read_title_line(char (&line)[64]) {
 void print_listing(const number* numb, const comment* text, const met1* met, int imax) {
   int status = console::printer_init();
   while (!printer_ready(status)) {
-    print_box(kLightGrey);
+    print_box(undir);
     cputs(kSwitchOn);
     gotoxy(3, 2);
     cputs(kPressKey);
@@ -705,7 +686,7 @@ void print_listing(const number* numb, const comment* text, const met1* met, int
     window(kPrnLeft, kPrnTop, kPrnRight, kPrnBottom);
     gotoxy(3, 2);
     cputs(kCannotPrint);
-    wait_key();
+    console::wait_key();
   };
   if (!prn.open()) {
     cannot_print();
@@ -720,7 +701,7 @@ void print_listing(const number* numb, const comment* text, const met1* met, int
     stk = 0;
     scan_dec(0, stk);
     if (whole) {
-      paint(1, 2, 80, 5, kLightGrey);
+      paint(1, 2, 80, 5, undir);
       cputs(kAskTitle);
       cputs("\r\n");
       char title[64], second[64];
@@ -752,7 +733,7 @@ void print_listing(const number* numb, const comment* text, const met1* met, int
     window(1, 1, 80, 25);
     gotoxy(40, 14);
     cprintf(kHighest, imax >= 0 ? numb[imax].number : 0);
-    wait_key();
+    console::wait_key();
   }
   paint(10, 15, 75, 15, kBlackBg);
   cputs(kStopKeys);
@@ -760,9 +741,9 @@ void print_listing(const number* numb, const comment* text, const met1* met, int
     while (console::printer_status() & console::kPrinterTimeout) {
       paint(15, 16, 75, 16, kBlackBg);
       cputs(kPaperOut);
-      wait_key();
+      console::wait_key();
     }
-    const bool key = console::detail::kbhit_slow() != 0;  // every line, not throttled like kbhit
+    const bool key = console::kbhit_now() != 0;  // every line, unthrottled
     if (!prn.write(listing_line(numb, text, met, j))) {
       cannot_print();
       return;

@@ -19,7 +19,7 @@
 #include "backend.h"
 #include "conio.h"
 #include "cp866.h"
-#include "MENU_ME.h"
+#include "keys.h"
 
 // ---- the file layout ----------------------------------------------------------
 
@@ -230,9 +230,9 @@ std::string fault_text(Fault fault, const std::string& name) {
 
 namespace {
 
-constexpr int kListAttr = 30;       // the list: yellow on blue
-constexpr int kHighlight = 126;     // the chosen name: yellow on light grey
-constexpr int kBoxAttr = 126;       // dialog box: yellow on light grey
+constexpr int kListAttr = dir;      // the list: yellow on blue
+constexpr int kHighlight = undir;   // the chosen name: yellow on light grey
+constexpr int kBoxAttr = undir;     // dialog box: yellow on light grey
 constexpr int kFrameAttr = 14;      // header and key line: yellow on black
 constexpr int kBoxLeft = 40, kBoxTop = 5, kBoxRight = 78, kBoxBottom = 7;
 constexpr int kNameLength = 10;     // typed characters of a file name
@@ -243,8 +243,6 @@ constexpr int kColumnStep = 27;     // p of the first column is 15, then 42, 69
 constexpr int kHighlightWidth = 15;
 constexpr int kNameWidth = 12;      // a name ends at column p - 3
 
-constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
-constexpr int kScanPgUp = 73, kScanPgDn = 81, kScanAltH = 35;
 
 const char* const kHeader = "  метка  адpес   код     мнемокод/комментаpий     F8 выполнить"_cp;
 const char* const kKeyLine = "F1 команды F2 вставить F3 удалить F4 ассемблеp F5 печать F6 меню F7 выход"_cp;
@@ -268,11 +266,9 @@ int read_key(int& scan) {
 // with the attribute and cursor it had.
 class SavedBox {
  public:
-  SavedBox() : x_(console::frame().cursor_x), y_(console::frame().cursor_y), attr_(gettextattr()) {
-    gettext(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, cells_);
-  }
+  SavedBox() : x_(console::frame().cursor_x), y_(console::frame().cursor_y), attr_(gettextattr()) {}
   void restore() const {
-    puttext(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, cells_);
+    cells_.restore();
     window(1, 2, 80, 24);
     textattr(attr_);
     gotoxy(x_, y_ - 1);
@@ -280,7 +276,7 @@ class SavedBox {
 
  private:
   int x_, y_, attr_;
-  char cells_[2 * (kBoxRight - kBoxLeft + 1) * (kBoxBottom - kBoxTop + 1)];
+  console::SavedRect cells_{kBoxLeft, kBoxTop, kBoxRight, kBoxBottom};
 };
 
 void open_box() {
@@ -422,9 +418,9 @@ bool ask_overwrite() {
     show_answer(yes);
     int scan;
     const int c = read_key(scan);
-    if (c == 0 && scan == kScanLeft) yes = true;
-    if (c == 0 && scan == kScanRight) yes = false;
-    if (c == 13) return yes;
+    if (c == 0 && scan == console::scan::Left) yes = true;
+    if (c == 0 && scan == console::scan::Right) yes = false;
+    if (c == K_ENTER) return yes;
   }
 }
 
@@ -436,7 +432,7 @@ bool save_dialog(number* numb, comment* text, met1* met, int imax, int cn, int m
     open_box();
     write_at(1, 1, "Введите имя файла    "_cp);
     std::memset(buf_t, 0, 32);
-    if (vvod1(kNameLength, buf_t) == 27) return false;
+    if (vvod1(kNameLength, buf_t) == K_ESC) return false;
     const std::string typed = trimmed(std::string_view(buf_t, strnlen(buf_t, kNameLength)));
     if (has_control_character(typed)) {
       box_message(2, "Недопустимый символ в имени"_cp);
@@ -495,11 +491,7 @@ int entry_row(int index) { return 2 + index % kRowsPerColumn; }
 
 // Text straight into the list's cells: the last cell of row 25 takes a
 // character without scrolling the screen.
-void put_cells(int x, int y, std::string_view s) {
-  for (std::size_t k = 0; k < s.size() && x + static_cast<int>(k) <= 80; ++k)
-    poke(a_ozy, 2 * (80 * (y - 1) + (x - 1 + static_cast<int>(k))),
-         static_cast<uint16_t>(kListAttr << 8 | static_cast<unsigned char>(s[k])));
-}
+void put_cells(int x, int y, std::string_view s) { put_text(x, y, s, kListAttr); }
 
 void draw_page(const std::vector<Entry>& entries, int page) {
   window(1, 1, 80, 25);
@@ -551,19 +543,19 @@ int choose(const std::vector<Entry>& entries) {
     int scan;
     const int c = read_key(scan);
     int next = index;
-    if (c == 13) return index;
-    if (c == 27) return -1;
+    if (c == K_ENTER) return index;
+    if (c == K_ESC) return -1;
     if (c != 0) {
       soun_d(50);
       continue;
     }
     switch (scan) {
-      case kScanDown: next = index + 1; break;
-      case kScanUp: next = index - 1; break;
-      case kScanRight: next = index + kRowsPerColumn; break;
-      case kScanLeft: next = index - kRowsPerColumn; break;
-      case kScanPgDn: next = index / kPerPage < (count - 1) / kPerPage ? std::min(index + kPerPage, count - 1) : -1; break;
-      case kScanPgUp: next = index >= kPerPage ? index - kPerPage : -1; break;
+      case console::scan::Down: next = index + 1; break;
+      case console::scan::Up: next = index - 1; break;
+      case console::scan::Right: next = index + kRowsPerColumn; break;
+      case console::scan::Left: next = index - kRowsPerColumn; break;
+      case console::scan::PgDn: next = index / kPerPage < (count - 1) / kPerPage ? std::min(index + kPerPage, count - 1) : -1; break;
+      case console::scan::PgUp: next = index >= kPerPage ? index - kPerPage : -1; break;
       default: continue;
     }
     if (next < 0 || next >= count) {
@@ -582,7 +574,7 @@ bool open_failed(const std::string& message) {
   write_at(1, 1, message);
   write_at(1, 2, "Повтоpите ввод или нажмите Esc"_cp);
   int scan;
-  return read_key(scan) == 27;
+  return read_key(scan) == K_ESC;
 }
 
 // Nothing to list: a word in the box until a key, the screen as it was.
@@ -630,9 +622,9 @@ void show_remarks(const Entry& entry, const std::string& remarks) {
 }
 
 int open_program(number* numb, comment* text, met1* met, int k, int* par) {
-  const std::string_view prefix = k == 22 ? "JD" : "ZJ";
+  const std::string_view prefix = k == M_DEMO ? "JD" : "ZJ";
   for (;;) {
-    std::vector<Entry> entries = list_files(prefix, k == 22);
+    std::vector<Entry> entries = list_files(prefix, k == M_DEMO);
     if (entries.empty()) {
       no_files(prefix);
       return kOpenCancelled;
@@ -653,11 +645,11 @@ int open_program(number* numb, comment* text, met1* met, int k, int* par) {
       continue;
     }
     progfile::load(image, numb, text, met, true);
-    par[1] = image.imax;
-    par[2] = image.cn;
-    par[3] = image.mn;
+    par[P_FILE_LAST] = image.imax;
+    par[P_FILE_COMMENTS] = image.cn;
+    par[P_FILE_LABELS] = image.mn;
     draw_editor_frame();
-    if (k == 22) {
+    if (k == M_DEMO) {
       program_remarks = read_remarks(entry);
       if (!program_remarks.empty()) {
         clrscr();  // the listing window, still showing the file list
@@ -684,15 +676,15 @@ int vvod1(int a, char* string) {
   for (;;) {
     int scan;
     int c = read_key(scan);
-    if (c == 27) return 27;
+    if (c == K_ESC) return K_ESC;
     if (c == 0) {
-      if (scan == kScanAltH) {
+      if (scan == console::scan::AltH) {
         c = 'p';
-      } else if (scan == kScanRight) {
-        if (++i >= a) return 301;
+      } else if (scan == console::scan::Right) {
+        if (++i >= a) return K_RIGHT;
         gotoxy(wherex() + 1, wherey());
         continue;
-      } else if (scan == kScanLeft) {
+      } else if (scan == console::scan::Left) {
         if (i == 0) {
           soun_d(50);
         } else {
@@ -704,7 +696,7 @@ int vvod1(int a, char* string) {
         continue;
       }
     }
-    if (c == 8) {
+    if (c == console::key::Backspace) {
       soun_d(50);
       if (i > 0) {
         --i;
@@ -715,7 +707,7 @@ int vvod1(int a, char* string) {
       }
       continue;
     }
-    if (c == 13) return i == 0 ? 305 : 0;
+    if (c == K_ENTER) return i == 0 ? K_EMPTY_ENTER : K_DONE;
     string[i] = static_cast<char>(c);
     // The byte goes straight into the cell: a control code shows as its glyph.
     const auto& f = console::frame();
@@ -732,7 +724,7 @@ int vvod1(int a, char* string) {
 
 int wrrd(number* numb, comment* text, met1* met, int i, int imax, int cn, int mn, int k, int w,
          int* par, int f, char* buf_t) {
-  if (k == 2) return save_program(numb, text, met, imax, cn, mn, buf_t);
-  if (k == 11 || k == 22) return open_program(numb, text, met, k, par);
+  if (k == M_SAVE) return save_program(numb, text, met, imax, cn, mn, buf_t);
+  if (k == M_OWN || k == M_DEMO) return open_program(numb, text, met, k, par);
   return imax;
 }

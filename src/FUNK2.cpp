@@ -28,11 +28,8 @@ void block_message(const std::string& text) {
   const int right = left + len - 1;
   char saved[2 * console::kCols];
   gettext(left, row, right, row, saved);
-  const int attr = gettextattr();
-  for (int j = 0; j < len; ++j)
-    poke(a_ozy, 2 * (console::kCols * (row - 1) + left - 1 + j),
-         static_cast<uint16_t>(attr << 8 | static_cast<unsigned char>(text[j])));
-  if (getch() == 0) getch();
+  put_text(left, row, std::string_view(text).substr(0, static_cast<std::size_t>(len)), gettextattr());
+  console::wait_key();
   puttext(left, row, right, row, saved);
 }
 
@@ -40,7 +37,7 @@ void block_message(const std::string& text) {
 
 int wrrd1(number2* numb, comment2* text, met3* met, int i, int imax, int cn1, int mn1, int k, int w,
           int* par, int f) {
-  if (k == 2) {
+  if (k == M_SAVE) {
     if (imax >= kBlockLines || cn1 < 0 || cn1 >= kBlockComments || mn1 < 0 || mn1 >= kBlockLabels) {
       block_message("Нет записи/n"_cp);
       return imax;
@@ -58,7 +55,7 @@ int wrrd1(number2* numb, comment2* text, met3* met, int i, int imax, int cn1, in
     if (imax < 0) block_message("Нет записи/n"_cp);
     return imax;
   }
-  if (k != 11) return imax;
+  if (k != M_OWN) return imax;
   std::vector<uint8_t> bytes;
   if (!progfile::read_bytes(kBlockFile, bytes)) {
     block_message("Не могу откpыть файл "_cp + std::string(kBlockFile));
@@ -71,8 +68,8 @@ int wrrd1(number2* numb, comment2* text, met3* met, int i, int imax, int cn1, in
     return kBlockReadFailed;
   }
   progfile::load(image, numb, text, met, false);
-  par[1] = image.imax;
-  par[2] = image.cn;
-  par[3] = image.mn;
+  par[P_FILE_LAST] = image.imax;
+  par[P_FILE_COMMENTS] = image.cn;
+  par[P_FILE_LABELS] = image.mn;
   return image.imax;
 }

@@ -28,7 +28,6 @@ constexpr int kMenuTop = 6;
 constexpr int kMarkerLeft = 51;
 constexpr int kMarkerRight = 53;
 constexpr int kPageLeft = 3, kPageTop = 3, kPageRight = 78, kPageBottom = 23;
-constexpr int kLightGrey = 7;
 constexpr int kBlack = 0;
 
 std::optional<std::string> g_data_dir;  // unset: not looked for yet
@@ -74,15 +73,11 @@ void show(std::span<const char> text) {
   }
 }
 
-void wait_key() {
-  if (getch() == 0) getch();
-}
-
 int read_key(int y) {
   int c = getch();
   if (c == 0) return getch();
-  if (c == 13) return y + 50;
-  if (c == 27) return kEsc;
+  if (c == console::key::Enter) return y - kFirstMenuRow + console::scan::F1;
+  if (c == console::key::Esc) return kEsc;
   return kOther;
 }
 
@@ -94,7 +89,7 @@ void marker(int y, bool on) {
 }
 
 int move_marker(int y, int key, int last) {
-  constexpr int first = 9;
+  constexpr int first = kFirstMenuRow;
   marker(y, false);
   if (key == console::scan::Down)
     y = y == last ? first : y + 1;
@@ -133,7 +128,7 @@ void text_page(std::span<const char> text, std::span<char> cells) {
   clrscr();
   window(kPageLeft, kPageTop, 80, 25);
   show(text);
-  wait_key();
+  console::wait_key();
   puttext(kPageLeft, kPageTop, kPageRight, kPageBottom, cells.data());
   _setcursortype(_SOLIDCURSOR);
 }
@@ -168,7 +163,7 @@ void pages(std::span<const char* const> all, std::span<char> text, std::span<cha
     show(text);
     const int key = getch();
     if (key == 0) getch();
-    else if (key == 27) break;
+    else if (key == console::key::Esc) break;
   }
   puttext(kPageLeft, kPageTop, kPageRight, kHintRow, cells.data());
   _setcursortype(_SOLIDCURSOR);
@@ -186,7 +181,7 @@ char bufera[4096];  // text of the file being shown, zero-terminated
 char buferb[4096];  // screen cells under a page
 
 constexpr int kLeft = 47, kTop = 6, kRight = 75;
-constexpr int kFirstRow = 9;
+constexpr int kFirstRow = helpfile::kFirstMenuRow;
 constexpr int kHelpLastRow = 15;
 constexpr int kCommandLastRow = 15;
 
@@ -222,7 +217,7 @@ int help_menu() {
     if (!found) {
       window(kLeft, 16, 80, 16);
       plain_puts("Не могу откpыть файл !!!"_cp);
-      helpfile::wait_key();
+      console::wait_key();
       _setcursortype(_SOLIDCURSOR);
       return 0;
     }
@@ -249,11 +244,11 @@ int command_menu() {
 }  // namespace
 
 int menu(int n) {
-  if (n == 340) return menuw(n);  // the simulator's request, served as its twin does
-  if (n != K_F1 && n != K_F6) return 0;
+  if (n == MENU_INTRO) return menuw(n);  // the simulator's request, served as its twin does
+  if (n != MENU_HELP && n != MENU_COMMANDS) return 0;
   window(1, 1, 80, 25);
   _setcursortype(_NOCURSOR);
-  int result = n == K_F1 ? help_menu() : command_menu();
+  int result = n == MENU_HELP ? help_menu() : command_menu();
   // Callers go on with their own coordinates: leave the whole screen selected.
   window(1, 1, 80, 25);
   return result;

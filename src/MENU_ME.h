@@ -7,9 +7,13 @@
 #include <span>
 #include <string>
 
-// Request 310: the help menu of the instruction groups; result 0.
-// Request 315: the editor's command menu; result 320..324 for entries 1..5,
-// 0 after the page of entry 6 or 7, 0 for Esc.
+#include "TEST.h"
+
+// What menu and menuw are asked for: the help menu of the instruction groups
+// (result 0); the command menu (the editor's: result 320..324 for entries
+// 1..5, 0 after the page of entry 6 or 7, 0 for Esc); the simulator's
+// introductory page (result 0).
+enum MenuRequest : int { MENU_HELP = K_F1, MENU_COMMANDS = K_F6, MENU_INTRO = 340 };
 int menu(int n);
 
 namespace helpfile {
@@ -34,12 +38,12 @@ bool load(const char* name, std::span<char> text);
 // with attribute-aware output: bytes are data, never a format.
 void show(std::span<const char> text);
 
-// Waits for one key; an extended key is taken whole (0 and its scan code).
-void wait_key();
+// A menu's first entry is on this row, the F1 entry; the next rows are F2...
+constexpr int kFirstMenuRow = 9;
 
 // Keys of a menu whose marker stands on row y: the scan code of an
-// extended key, Enter as the F-key of that row (scan code y + 50), kEsc for
-// Esc and kOther for every other ordinary key.
+// extended key, Enter as the F-key of that row, kEsc for Esc and kOther for
+// every other ordinary key.
 constexpr int kEsc = -1;
 constexpr int kOther = -2;
 int read_key(int y);
@@ -48,11 +52,11 @@ int read_key(int y);
 // when off; the cursor stays hidden.
 void marker(int y, bool on);
 
-// Down or Up on the marker: the next or previous row from 9 to last,
+// Down or Up on the marker: the next or previous row from kFirstMenuRow to last,
 // wrapping at both ends. Returns the new row.
 int move_marker(int y, int key, int last);
 
-// Reads keys, moving the marker on Up and Down between rows 9 and last_row,
+// Reads keys, moving the marker on Up and Down between kFirstMenuRow and last_row,
 // until an F-key from F1 to last_fkey (Enter counts as its row's) or Esc.
 // Returns that scan code or kEsc; y follows the marker.
 int choose(int& y, int last_row, int last_fkey);

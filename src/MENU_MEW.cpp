@@ -17,7 +17,7 @@ char buferaw[4096];  // text of the file being shown, zero-terminated
 char buferbw[4096];  // screen cells under a page
 
 constexpr int kLeft = 47, kTop = 6, kRight = 79, kBottom = 16;
-constexpr int kFirstRow = 9, kLastRow = 15;
+constexpr int kFirstRow = helpfile::kFirstMenuRow, kLastRow = 15;
 constexpr int kBlue = 1;
 
 int command_menu() {
@@ -43,12 +43,12 @@ int command_menu() {
 }  // namespace
 
 int menuw(int n) {
-  if (n == K_F1) return menu(n);  // the help menu is the editor's, as its twin shows it
-  if (n != K_F6 && n != 340) return 0;
+  if (n == MENU_HELP) return menu(n);  // the help menu is the editor's, as its twin shows it
+  if (n != MENU_COMMANDS && n != MENU_INTRO) return 0;
   window(1, 1, 80, 25);
   _setcursortype(_NOCURSOR);
   int result = 0;
-  if (n == K_F6)
+  if (n == MENU_COMMANDS)
     result = command_menu();
   else
     helpfile::page("CPRAVW.TXT", buferaw, buferbw);

@@ -20,8 +20,8 @@ namespace {
 namespace scan = console::scan;
 
 constexpr int kFrameAttr = 14;   // header and key line: yellow on black
-constexpr int kListAttr = 30;    // the list: yellow on blue
-constexpr int kBoxAttr = 126;    // pages, boxes and the chosen row: yellow on light grey
+constexpr int kListAttr = dir;   // the list: yellow on blue
+constexpr int kBoxAttr = undir;  // pages, boxes and the chosen row: yellow on light grey
 constexpr int kListTop = 2, kListBottom = 24;
 constexpr int kListRows = kListBottom - kListTop + 1;
 constexpr int kPageLeft = 3, kPageTop = 3, kPageRight = 78;
@@ -29,34 +29,26 @@ constexpr int kBoxLeft = 6, kBoxTop = 9, kBoxRight = 75, kBoxBottom = 14;
 
 std::optional<exercise::Exercise> current;
 
-void put_text(int x, int y, int attr, std::string_view s) {
-  for (unsigned char c : s) {
-    if (x > 80) break;
-    poke(a_ozy, 2 * (80 * (y - 1) + (x - 1)), static_cast<uint16_t>(attr << 8 | c));
-    ++x;
-  }
-}
 void fill(int x1, int x2, int y, int attr) {
-  for (int x = x1; x <= x2; ++x) put_text(x, y, attr, " ");
+  for (int x = x1; x <= x2; ++x) put_text(x, y, " ", attr);
 }
 void fill_rect(int x1, int y1, int x2, int y2, int attr) {
   for (int y = y1; y <= y2; ++y) fill(x1, x2, y, attr);
 }
 
-// A key: an ordinary key as its code, an extended key as 256 + its scan code.
+// A key: an ordinary key as its code, an extended key as
+// console::key::extended of its scan code.
 int read_key() {
   const int c = getch();
-  return c == 0 ? 256 + getch() : c;
+  return c == 0 ? console::key::extended(getch()) : c;
 }
 
 // The whole screen, put back by restore().
 class SavedScreen {
  public:
-  SavedScreen() : x_(console::frame().cursor_x), y_(console::frame().cursor_y), attr_(gettextattr()) {
-    gettext(1, 1, 80, 25, cells_.data());
-  }
+  SavedScreen() : x_(console::frame().cursor_x), y_(console::frame().cursor_y), attr_(gettextattr()) {}
   void restore() const {
-    puttext(1, 1, 80, 25, cells_.data());
+    cells_.restore();
     window(1, 1, 80, 25);
     textattr(attr_);
     gotoxy(x_, y_);
@@ -64,7 +56,7 @@ class SavedScreen {
 
  private:
   int x_, y_, attr_;
-  std::array<char, 2 * 80 * 25> cells_{};
+  console::SavedRect cells_{1, 1, 80, 25};
 };
 
 // The statement on the page's rows 3-23, the keys on row 25.
@@ -72,9 +64,9 @@ void draw_statement(const exercise::Exercise& ex, const char* keys) {
   fill_rect(kPageLeft, kPageTop, kPageRight, kPageTop + exercise::kPageRows - 1, kBoxAttr);
   const auto rows = exercise::page_rows(ex);
   for (std::size_t r = 0; r < rows.size() && r < exercise::kPageRows; ++r)
-    put_text(kPageLeft + 1, kPageTop + static_cast<int>(r), kBoxAttr, rows[r]);
+    put_text(kPageLeft + 1, kPageTop + static_cast<int>(r), rows[r], kBoxAttr);
   fill(1, 80, 25, kFrameAttr);
-  put_text(1, 25, kFrameAttr, keys);
+  put_text(1, 25, keys, kFrameAttr);
 }
 
 // A box of up to four rows until a key.
@@ -82,8 +74,8 @@ void box(const std::vector<std::string>& rows) {
   fill_rect(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, kBoxAttr);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::string& s = rows[r];
-    put_text(kBoxLeft + 2, kBoxTop + 1 + static_cast<int>(r), kBoxAttr,
-             s.substr(0, std::min<std::size_t>(s.size(), kBoxRight - kBoxLeft - 3)));
+    put_text(kBoxLeft + 2, kBoxTop + 1 + static_cast<int>(r),
+             s.substr(0, std::min<std::size_t>(s.size(), kBoxRight - kBoxLeft - 3)), kBoxAttr);
   }
   _setcursortype(_NOCURSOR);
   read_key();
@@ -114,17 +106,17 @@ void draw_list_frame() {
   window(1, 1, 80, 25);
   textattr(kFrameAttr);
   clrscr();
-  put_text(1, 1, kFrameAttr, "  Задания                                          √ - решено в этом каталоге"_cp);
+  put_text(1, 1, "  Задания                                          √ - решено в этом каталоге"_cp, kFrameAttr);
   fill_rect(1, kListTop, 80, kListBottom, kListAttr);
-  put_text(1, 25, kFrameAttr, "Стрелки, PgUp, PgDn - выбор   Enter - условие задания   Esc - назад"_cp);
+  put_text(1, 25, "Стрелки, PgUp, PgDn - выбор   Enter - условие задания   Esc - назад"_cp, kFrameAttr);
 }
 
 void draw_list_row(const Offered& o, int row, bool chosen) {
   const int attr = chosen ? kBoxAttr : kListAttr;
   fill(1, 80, row, attr);
-  if (o.solved) put_text(2, row, attr, "√"_cp);
-  put_text(4, row, attr, console::utf8_to_cp866(o.entry.name).substr(0, 14));
-  put_text(20, row, attr, o.ex ? o.ex->title : "ошибка в файле задания"_cp);
+  if (o.solved) put_text(2, row, "√"_cp, attr);
+  put_text(4, row, console::utf8_to_cp866(o.entry.name).substr(0, 14), attr);
+  put_text(20, row, o.ex ? o.ex->title : "ошибка в файле задания"_cp, attr);
 }
 
 void draw_list(const std::vector<Offered>& list, int top, int chosen) {
@@ -138,8 +130,8 @@ bool take(const exercise::Exercise& ex) {
   draw_statement(ex, "Enter - к программе   Esc - к списку заданий"_cp);
   for (;;) {
     const int key = read_key();
-    if (key == 13) return true;
-    if (key == 27) return false;
+    if (key == console::key::Enter) return true;
+    if (key == console::key::Esc) return false;
     soun_d(50);
   }
 }
@@ -161,18 +153,18 @@ bool exercise_menu() {
     draw_list(list, top, chosen);
     const int key = read_key();
     const int last = static_cast<int>(list.size()) - 1;
-    if (key == 27) return false;
-    if (key == 256 + scan::Down || key == 256 + scan::Up) {
-      const int next = chosen + (key == 256 + scan::Down ? 1 : -1);
+    if (key == console::key::Esc) return false;
+    if (key == console::key::extended(scan::Down) || key == console::key::extended(scan::Up)) {
+      const int next = chosen + (key == console::key::extended(scan::Down) ? 1 : -1);
       if (next < 0 || next > last) soun_d(50);
       else chosen = next;
-    } else if (key == 256 + scan::PgDn || key == 256 + scan::PgUp) {
-      const int next = std::clamp(chosen + (key == 256 + scan::PgDn ? kListRows : -kListRows), 0, last);
+    } else if (key == console::key::extended(scan::PgDn) || key == console::key::extended(scan::PgUp)) {
+      const int next = std::clamp(chosen + (key == console::key::extended(scan::PgDn) ? kListRows : -kListRows), 0, last);
       if (next == chosen) soun_d(70);
       chosen = next;
-    } else if (key == 256 + scan::Home || key == 256 + scan::End) {
-      chosen = key == 256 + scan::Home ? 0 : last;
-    } else if (key == 13) {
+    } else if (key == console::key::extended(scan::Home) || key == console::key::extended(scan::End)) {
+      chosen = key == console::key::extended(scan::Home) ? 0 : last;
+    } else if (key == console::key::Enter) {
       const Offered& o = list[chosen];
       if (!o.ex) {
         box({"Ошибка в файле "_cp + console::utf8_to_cp866(o.entry.path) + ":", o.error,
@@ -185,7 +177,7 @@ bool exercise_menu() {
         return true;
       }
       draw_list_frame();
-    } else if (key < 256) {
+    } else if (key < console::key::kExtended) {
       soun_d(50);
     }
   }

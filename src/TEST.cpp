@@ -56,7 +56,6 @@ int clean(int i, int a) {
 namespace {
 
 constexpr int kBlank = 0x20;
-constexpr int kAltH = 35;
 constexpr int kLabelLength = 6;  // a text field of this length holds a label
 
 bool is_hex_digit(int c) {
@@ -95,6 +94,13 @@ void blank_at_cursor() { put_glyph_keep_attr(console::frame().cursor_x, console:
 
 }  // namespace
 
+void put_text(int x, int y, std::string_view s, int attr) {
+  for (int j = 0; j < static_cast<int>(s.size()) && x + j <= console::kCols; ++j) {
+    const int a = attr < 0 ? read_cell(x + j, y).attr : attr;
+    poke(a_ozy, cell_offset(x + j, y), static_cast<uint16_t>(a << 8 | static_cast<unsigned char>(s[j])));
+  }
+}
+
 void soun_d(int a) {
   sound(1000);
   delay(a);
@@ -112,20 +118,20 @@ int vvod(int k, int a, char* buf) {
     if (c == 0) {
       int s = getch();
       int s7 = s & 0x7F;
-      if (s == kAltH) {
+      if (s == console::scan::AltH) {
         if (hex) continue;  // a hexadecimal field takes digits only
         c = 'p';
       } else {
-        if (s7 == 81) return K_PGDN;
-        if (s7 == 73) return K_PGUP;
-        if (s7 >= 59 && s7 <= 70) return s7 + 251;
-        if (s7 == 77) {
+        if (s7 == console::scan::PgDn) return K_PGDN;
+        if (s7 == console::scan::PgUp) return K_PGUP;
+        if (command_of_scan(s7) != 0) return command_of_scan(s7);
+        if (s7 == console::scan::Right) {
           ++p;
           if (p >= a) return K_RIGHT;
           cursor_right();
           continue;
         }
-        if (s7 == 75) {
+        if (s7 == console::scan::Left) {
           if (p >= k) {
             cursor_left();
             --p;
@@ -138,8 +144,8 @@ int vvod(int k, int a, char* buf) {
           }
           return K_LEFT;
         }
-        if (s7 == 72) return K_UP;
-        if (s7 == 80) return K_DOWN;
+        if (s7 == console::scan::Up) return K_UP;
+        if (s7 == console::scan::Down) return K_DOWN;
         return s7;
       }
     } else if (hex) {
@@ -149,17 +155,17 @@ int vvod(int k, int a, char* buf) {
         ++p;
       } else if (c == K_ENTER) {
         return K_ENTER;
-      } else if (c == 8) {
+      } else if (c == console::key::Backspace) {
         blank_at_cursor();
       }
       continue;
     }
     // Text field (also Alt+H as "p").
-    if (a == kLabelLength && c != 8 && c != K_ENTER && (c < 32 || c >= 127)) {
+    if (a == kLabelLength && c != console::key::Backspace && c != K_ENTER && (c < 32 || c >= 127)) {
       soun_d(50);  // labels are stored as 7-bit text
       continue;
     }
-    if (c == 8) {
+    if (c == console::key::Backspace) {
       if (p > 0) --p;
       soun_d(50);
       cursor_left();
@@ -180,8 +186,8 @@ int vvod(int k, int a, char* buf) {
   return K_DONE;
 }
 
-void read_text(int a, int x, int y) {
-  clear(buf_t);
+void read_text(int a, int x, int y, char* out) {
+  clear(out);
   int n = 0;
   if (a != 6) {
     int blanks = 0;
@@ -194,14 +200,14 @@ void read_text(int a, int x, int y) {
         blanks = 0;
         empty = false;
       }
-      if (n < 31) buf_t[n++] = static_cast<char>(c.ch);
+      if (n < 31) out[n++] = static_cast<char>(c.ch);
     }
-    if (empty) std::memset(buf_t, 0, 25);
+    if (empty) std::memset(out, 0, 25);
     return;
   }
   for (int j = 0; j < 6; ++j) {
     int c = read_cell(x + j, y).ch & 0x7F;
-    if (c != kBlank) buf_t[n++] = static_cast<char>(c);
+    if (c != kBlank) out[n++] = static_cast<char>(c);
   }
 }
 
@@ -219,7 +225,7 @@ int read_t(int, int a, int x, int y) {
 int data(const char* buf, int a, int b) {
   if (b == 0) {
     int r = lookup_mnemonic(buf);
-    if (a == 0 && r < 245) cprintf("%02x", cod[r] & 0xFF);
+    if (a == 0 && r < kRowDan) cprintf("%02x", cod[r] & 0xFF);
     return r;
   }
   int r = lookup_code(a);
@@ -304,7 +310,7 @@ int print1(number* numb, comment* text, met1* met, int i, int imax, int y, int d
     ++i;
     ++row;
   }
-  par[0] = i - 1;
+  par[P_LINE] = i - 1;
   return row - 1;
 }
 
@@ -339,8 +345,8 @@ constexpr int kStartQuit = 0;
 constexpr int kStartExercises = console::scan::F4;
 
 // The start screen: saves the two field images and waits for F1, F2 or F3
-// (or the plain keys with the same codes), or F4. Returns the code, 59..62,
-// or kStartQuit for F7.
+// (or the plain keys with the same codes), or F4. Returns the scan code,
+// F1..F4, or kStartQuit for F7.
 int start_screen() {
   textattr(127);
   whole_screen();
@@ -356,7 +362,7 @@ int start_screen() {
     if (extended && c == console::scan::F7) return kStartQuit;
     soun_d(50);
     if (extended && c == kStartExercises) return c;
-    if (c >= 59 && c <= 61) return c;
+    if (c >= console::scan::F1 && c <= console::scan::F3) return c;
   }
 }
 
@@ -368,7 +374,6 @@ namespace {
 
 EditorState ed;
 
-constexpr int kRowDan = 245, kRowData = 246, kRowPort = 247, kRowLow = 248, kRowHigh = 249;
 constexpr int kRowIn = 209, kRowOut = 210;
 constexpr int kListTop = 2, kListBottom = 24;
 constexpr int kFieldLeft = 26, kFieldRight = 56, kFieldCells = 31;
@@ -406,15 +411,6 @@ bool one_operand(int row) { return row >= lmin1b && row <= lmax1b; }
 bool two_operands(int row) { return row >= lmin2b && row <= lmax2b; }
 bool data_or_operand(int row) { return row >= kRowDan && row <= kRowHigh; }
 
-// Bytes written straight into cells from column x: every byte shows as its
-// glyph. attr < 0 keeps the cells' attributes.
-void put_text(int x, int y, const char* s, int len, int attr) {
-  for (int j = 0; j < len && x + j <= console::kCols; ++j) {
-    int a = attr < 0 ? read_cell(x + j, y).attr : attr;
-    poke(a_ozy, cell_offset(x + j, y), static_cast<uint16_t>(a << 8 | static_cast<unsigned char>(s[j])));
-  }
-}
-void put_text(int x, int y, const char* s, int attr) { put_text(x, y, s, static_cast<int>(std::strlen(s)), attr); }
 
 void clear_cells(int left, int right, int y, int attr) {
   window(left, y, right, y);
@@ -438,8 +434,8 @@ void paint_field(const char* image) {
   if (row == 0) return;
   const char* mn = row_text_of(row);
   int m = static_cast<int>(std::strlen(mn));
-  put_text(kFieldLeft, ed.y, mn, m, -1);
-  put_text(kFieldLeft + m, ed.y, comment_text(ed.i), comment_length(ed.i), -1);
+  put_text(kFieldLeft, ed.y, std::string_view(mn, m), -1);
+  put_text(kFieldLeft + m, ed.y, std::string_view(comment_text(ed.i), comment_length(ed.i)), -1);
 }
 void paint_field_normal() { paint_field(bufw3d); }
 
@@ -459,18 +455,14 @@ void capacity_message(const char* s) {
   soun_d(50);
 }
 
-void wait_any_key() {
-  if (getch() == 0) getch();
-}
-
 // A message in a box on row 6 until a key: for a refusal made while the
 // line is confirmed, after which the cursor may move on.
 void message_box(const char* s) {
   char saved[2 * 39];
   gettext(40, 6, 78, 6, saved);
   clear_cells(40, 78, 6, 110);
-  put_text(40, 6, s, std::min<int>(39, static_cast<int>(std::strlen(s))), 110);
-  wait_any_key();
+  put_text(40, 6, std::string_view(s, std::min<int>(39, static_cast<int>(std::strlen(s)))), 110);
+  console::wait_key();
   puttext(40, 6, 78, 6, saved);
 }
 
@@ -497,9 +489,9 @@ void show_listing() {
 
 // A repeated line shares its comment record with the line it repeats until
 // one of them gets a comment of its own.
-bool comment_shared(int c) {
+bool comment_shared(int c, int line) {
   for (int j = 0; j <= std::min(ed.imax + 1, maxi); ++j)
-    if (j != ed.i && numb[j].ncomment == c) return true;
+    if (j != line && numb[j].ncomment == c) return true;
   return false;
 }
 
@@ -514,7 +506,7 @@ void store_comment(bool blank_removes) {
     return;
   }
   int c = line.ncomment;
-  if (c <= 0 || c >= kComments || comment_shared(c)) {
+  if (c <= 0 || c >= kComments || comment_shared(c, ed.i)) {
     if (ed.cn + 1 >= kComments) {
       message_box(kNoRoomComment);
       return;
@@ -547,21 +539,19 @@ Step navigate(int key);
 Step confirm_byte(int key);
 Step no_room_for_a_line();
 
-int low_byte_line = -1;  // the line last captioned as the low byte
-int new_line_label = 0;  // the label entry typed on the new line, until the line is entered
 
 // No operand line is due any more: the cursor went elsewhere or the program
 // was replaced.
 void forget_operands() {
   ed.nb = ed.nbn = ed.l = 0;
-  low_byte_line = -1;
+  ed.low_byte_line = -1;
 }
 
 // A command came back to the cursor line. An operand line being entered
 // gets its byte field again, so the instruction keeps all its operand lines;
 // any other line its mnemonic field.
 Step back_on_line() {
-  if (ed.nbn > 0 && !(ed.i == low_byte_line && row_of(ed.i) == kRowLow)) forget_operands();
+  if (ed.nbn > 0 && !(ed.i == ed.low_byte_line && row_of(ed.i) == kRowLow)) forget_operands();
   const bool new_line = ed.i == ed.imax + 1;
   if (ed.nbn > 0 || (new_line && operand_row(row_of(ed.i)))) {
     if (new_line) clear_cells(kByteLeft, kByteRight, ed.y, dir);  // nothing typed there yet
@@ -604,22 +594,18 @@ unsigned ask_start_address() {
 void drop_new_line_label() {
   if (ed.imax + 1 > maxi) return;
   number& line = numb[ed.imax + 1];
-  if (line.metka > 0 && line.metka < kLabels && line.metka == new_line_label) {
+  if (line.metka > 0 && line.metka < kLabels && line.metka == ed.new_line_label) {
     clean(line.metka, 6);
     met[line.metka].nmet = 0;
     line.metka = 0;
   }
-  new_line_label = 0;
+  ed.new_line_label = 0;
 }
-
-// The start address an exercise gives its new program, asked for no more;
-// -1 none.
-int preset_start = -1;
 
 Step enter_line() {
   if (ed.i == 0) {
-    numb[0].number = static_cast<uint16_t>(preset_start >= 0 ? preset_start : ask_start_address());
-    preset_start = -1;
+    numb[0].number = static_cast<uint16_t>(ed.preset_start >= 0 ? ed.preset_start : ask_start_address());
+    ed.preset_start = -1;
     ed.y = kListTop;
   } else {
     numb[ed.i].number = static_cast<uint16_t>(numb[ed.i - 1].number + 1);
@@ -647,8 +633,8 @@ Step operand_line() {
     row = ed.l == kRowIn || ed.l == kRowOut ? kRowPort : kRowData;
   } else if (ed.nbn == 2) {
     row = kRowLow;
-    low_byte_line = ed.i;
-  } else if (ed.i == low_byte_line) {
+    ed.low_byte_line = ed.i;
+  } else if (ed.i == ed.low_byte_line) {
     row = kRowLow;  // back on the low-byte line: the high byte is still due after it
     ++ed.nbn;
   } else {
@@ -668,7 +654,6 @@ bool entering_operand() { return ed.i == ed.imax + 1 && operand_row(row_of(ed.i)
 
 // ---- the mnemonic field ----
 
-int field_start = 0;  // input position of the open mnemonic field
 
 Step repeat_previous_line() {
   if (ed.i == 0) return Step::Mnemonic;
@@ -813,21 +798,24 @@ std::optional<OperandForm> operand_form(std::string_view field) {
 }
 
 // Text straight into the mnemonic field: the instruction and its comment,
-// for the comment rule to read back.
+// for the comment rule to read back. The line's old comment is not painted:
+// the typing covered it.
 void show_in_field(int row, const std::string& comment) {
-  paint_field(bufw3un);
+  puttext(kFieldLeft, ed.y, kFieldRight, ed.y, bufw3un);
   const char* mn = mcod[row];
   const int m = static_cast<int>(std::strlen(mn));
-  put_text(kFieldLeft, ed.y, mn, m, -1);
+  put_text(kFieldLeft, ed.y, std::string_view(mn, m), -1);
   if (!comment.empty()) {
     const std::string c = " " + comment.substr(0, 23);
-    put_text(kFieldLeft + m, ed.y, c.c_str(), static_cast<int>(c.size()), -1);
+    put_text(kFieldLeft + m, ed.y, c, -1);
   }
 }
 
-// The comment record of a line, made when it has none; -1 when none is left.
-int comment_record(number& line) {
-  if (line.ncomment > 0 && line.ncomment < kComments) return line.ncomment;
+// The comment record of line i for a text of its own, made when it has
+// none or shares it; -1 when none is left.
+int comment_record(int i) {
+  number& line = numb[i];
+  if (line.ncomment > 0 && line.ncomment < kComments && !comment_shared(line.ncomment, i)) return line.ncomment;
   if (ed.cn + 1 >= kComments) return -1;
   line.ncomment = static_cast<int16_t>(++ed.cn);
   return line.ncomment;
@@ -874,11 +862,13 @@ Step enter_operand_form(const OperandForm& form) {
                                     : k == 1 ? kRowLow : kRowHigh;
     set_line_code(ed.i + k, caption, bytes[k - 1]);
     if (caption == kRowLow && !form.label.empty()) {
-      const int c = comment_record(line);
+      const int c = comment_record(ed.i + k);
       if (c < 0) {
         message_box(kNoRoomComment);
       } else {
-        std::memset(text[c].comm, 0, sizeof text[c].comm);
+        // Padded with blanks, as the name read from the field after the caption is.
+        std::memset(text[c].comm, ' ', sizeof text[c].comm - 1);
+        text[c].comm[sizeof text[c].comm - 1] = '\0';
         std::memcpy(text[c].comm, form.label.data(), form.label.size());
       }
     }
@@ -892,7 +882,7 @@ Step enter_operand_form(const OperandForm& form) {
   // Appended at the end: the cursor goes on to the new line after them.
   clear_line_message();
   ed.imax = ed.i + length - 1;
-  new_line_label = 0;
+  ed.new_line_label = 0;
   if (ed.imax + 1 > maxi) {
     ed.i = ed.imax;
     ed.y = std::min(ed.y + length - 1, kListBottom);
@@ -939,19 +929,19 @@ Step mnemonic_field(bool fresh) {
   if (fresh) {
     ed.l = 0;  // a lookup made on another line does not carry over
     paint_field(bufw3un);
-    field_start = 0;
+    ed.field_start = 0;
     int row = row_of(ed.i);
     if (ed.i <= ed.imax && row >= kRowData && row <= kRowHigh) {
       int above = row == kRowHigh ? 2 : 1;
       int owner = ed.i >= above ? row_of(ed.i - above) : 0;
       bool fits = row == kRowLow || row == kRowHigh ? two_operands(owner) : one_operand(owner);
-      if (fits) field_start = row == kRowLow ? 11 : row == kRowHigh ? 10 : 8;
+      if (fits) ed.field_start = row == kRowLow ? 11 : row == kRowHigh ? 10 : 8;
       ed.nb = ed.l = 0;
     }
   }
   window(kFieldLeft, ed.y, kFieldRight, ed.y);
-  gotoxy(field_start == 0 ? 1 : field_start, 1);
-  int n = ed.n = vvod(field_start, kFieldCells, buf);
+  gotoxy(ed.field_start == 0 ? 1 : ed.field_start, 1);
+  int n = ed.n = vvod(ed.field_start, kFieldCells, buf);
   switch (n) {
     case K_DONE:
       return confirm_mnemonic();
@@ -1127,12 +1117,12 @@ Step label_field() {
     std::memcpy(met[e].vmetka, buf_t, std::min<std::size_t>(6, a));
     line.metka = static_cast<int16_t>(e);
     met[e].nmet = line.number;
-    if (ed.i == ed.imax + 1) new_line_label = e;
+    if (ed.i == ed.imax + 1) ed.new_line_label = e;
     break;
   }
   clear_cells(kLabelLeft, kLabelRight, ed.y, dir);
   int m = line.metka > 0 && line.metka < kLabels ? line.metka : 0;
-  put_text(kLabelLeft, ed.y, met[m].vmetka, static_cast<int>(strnlen(met[m].vmetka, 7)), dir);
+  put_text(kLabelLeft, ed.y, std::string_view(met[m].vmetka, strnlen(met[m].vmetka, 7)), dir);
   // A label typed first on the new line: its instruction comes next, in the
   // mnemonic field, instead of a code looked up from the empty byte field.
   const bool no_code_yet = ed.i == ed.imax + 1 && read_t(0, 2, kByteLeft, ed.y) < 0;
@@ -1153,7 +1143,7 @@ Step next_line() {
   if (ed.i < ed.imax && ed.nbn == 0) return Step::Mnemonic;
   clear_line_message();
   paint_field_normal();
-  if (ed.i == ed.imax + 1) ed.imax = ed.i, new_line_label = 0;
+  if (ed.i == ed.imax + 1) ed.imax = ed.i, ed.new_line_label = 0;
   if (ed.i + 1 > maxi) return no_room_for_a_line();
   ++ed.i;
   if (++ed.y == 25) {
@@ -1213,12 +1203,12 @@ Step navigate(int key) {
     case K_PGDN:
       if (i0 + 22 < ed.imax) {
         ed.y = print1(numb, text, met, i0 + 22, ed.imax, y0, dir, a_ozy, ed.par);
-        ed.i = ed.par[0];
+        ed.i = ed.par[P_LINE];
       } else if (i0 - y0 + 24 >= ed.imax) {
         soun_d(70);
       } else {
         ed.y = print1(numb, text, met, ed.imax, ed.imax, y0, dir, a_ozy, ed.par);
-        ed.i = ed.par[0];
+        ed.i = ed.par[P_LINE];
       }
       keep_row(y0);
       return Step::Mnemonic;
@@ -1228,7 +1218,7 @@ Step navigate(int key) {
         soun_d(70);
       } else {
         ed.y = print1(numb, text, met, std::max(top - 22, 0), ed.imax, kListTop, dir, a_ozy, ed.par);
-        ed.i = ed.par[0];
+        ed.i = ed.par[P_LINE];
         keep_row(y0);
       }
       return Step::Mnemonic;
@@ -1238,34 +1228,21 @@ Step navigate(int key) {
 
 // ---- block commands ----
 
-// The block state: the marked lines and the size of what the block buffer
-// holds (numb2, text2, met2).
-struct BlockState {
-  int in = 0;      // first marked line
-  int iy = 0;      // its screen row when it was marked
-  int ik = 0;      // last marked line
-  int f = 0;       // last line of the buffered block within it (lines - 1)
-  int cn1 = 0;     // comment texts in the buffer
-  int mn1 = 0;     // labels in the buffer
-  bool held = false;  // the buffer holds a block (copied or read)
-  bool marked = false;  // lines in..in+f are still the copied block, for a move
-};
-BlockState blk;
 
 const char* const kBlockTooLarge = " Блок больше буфеpа"_cp;
 const char* const kMoveIntoItself = " Нельзя внутpь блока"_cp;
 const char* const kNoMarkedBlock = " Блок не отмечен"_cp;
 
-// Lines blk.in..last into the block buffer. A block the buffer cannot hold,
+// Lines ed.blk.in..last into the block buffer. A block the buffer cannot hold,
 // or one marked upwards, is refused and the buffer keeps what it had.
 bool copy_lines(int last) {
-  const int f = last - blk.in;
+  const int f = last - ed.blk.in;
   if (f < 0) {
     soun_d(50);
     return false;
   }
   int comments = 0, labels = 0;
-  for (int j = blk.in; j <= last; ++j) {
+  for (int j = ed.blk.in; j <= last; ++j) {
     comments += numb[j].ncomment > 0 && numb[j].ncomment < kComments;
     labels += numb[j].metka > 0 && numb[j].metka < kLabels && met[numb[j].metka].vmetka[0] != '\0';
   }
@@ -1274,20 +1251,20 @@ bool copy_lines(int last) {
     capacity_message(kBlockTooLarge);
     return false;
   }
-  blk.ik = last, blk.f = f, blk.cn1 = 0, blk.mn1 = 0, blk.held = blk.marked = true;
+  ed.blk.ik = last, ed.blk.f = f, ed.blk.cn1 = 0, ed.blk.mn1 = 0, ed.blk.held = ed.blk.marked = true;
   for (int j = 0; j <= f; ++j) {
-    const number& line = numb[blk.in + j];
+    const number& line = numb[ed.blk.in + j];
     number2& b = numb2[j];
     b = number2{};
     b.mcod = line.mcod;
     const int m = line.metka;
     if (m > 0 && m < kLabels && met[m].vmetka[0] != '\0') {
-      met2[++blk.mn1] = met[m];
-      met2[blk.mn1].nmet = static_cast<uint16_t>(j);
-      b.metka = static_cast<int16_t>(blk.mn1);
+      met2[++ed.blk.mn1] = met[m];
+      met2[ed.blk.mn1].nmet = static_cast<uint16_t>(j);
+      b.metka = static_cast<int16_t>(ed.blk.mn1);
     }
     if (line.ncomment > 0 && line.ncomment < kComments) {
-      text2[blk.cn1++] = text[line.ncomment];
+      text2[ed.blk.cn1++] = text[line.ncomment];
       b.ncomment = line.ncomment;
     }
   }
@@ -1305,9 +1282,9 @@ Step copy_block() {
 // cursor row down are drawn again. False when the store has no room for it
 // (nothing then changes).
 bool paste_block(bool moving) {
-  const int z = blk.f + 1;
+  const int z = ed.blk.f + 1;
   int comments = 0, labels = 0;
-  for (int j = 0; j <= blk.f; ++j) {
+  for (int j = 0; j <= ed.blk.f; ++j) {
     comments += numb2[j].ncomment != 0;
     labels += numb2[j].metka != 0;
   }
@@ -1320,13 +1297,13 @@ bool paste_block(bool moving) {
     return false;
   }
   drop_new_line_label();  // the lines move: it would stay behind, hidden
-  const int from = blk.in;
-  if (ed.i <= blk.in) blk.in += z;
-  else if (ed.i <= blk.in + blk.f) blk.marked = false;  // the marked lines are split
+  const int from = ed.blk.in;
+  if (ed.i <= ed.blk.in) ed.blk.in += z;
+  else if (ed.i <= ed.blk.in + ed.blk.f) ed.blk.marked = false;  // the marked lines are split
   const int a = ed.i;
   ed.imax = insert_lines(numb, met, ed.imax, a, z, ed.mn, false, false);
   int m = 1, c = 0;
-  for (int j = 0; j <= blk.f; ++j) {
+  for (int j = 0; j <= ed.blk.f; ++j) {
     number& line = numb[a + j];
     line.mcod = numb2[j].mcod;
     line.metka = line.ncomment = 0;
@@ -1359,71 +1336,68 @@ bool paste_block(bool moving) {
 Step block_command(int n) {
   switch (n) {
     case K_ALT_N:
-      blk.in = ed.i, blk.iy = ed.y;
-      blk.marked = false;
+      ed.blk.in = ed.i, ed.blk.iy = ed.y;
+      ed.blk.marked = false;
       return Step::MnemonicContinue;
     case K_ALT_K:
       return copy_block();
     case K_ALT_W:
-      if (!blk.held) {
+      if (!ed.blk.held) {
         soun_d(50);
         return Step::MnemonicContinue;
       }
-      wrrd1(numb2, text2, met2, ed.i, blk.f, blk.cn1, blk.mn1, 2, 0, ed.par, blk.f);
+      wrrd1(numb2, text2, met2, ed.i, ed.blk.f, ed.blk.cn1, ed.blk.mn1, M_SAVE, 0, ed.par, ed.blk.f);
       return Step::MnemonicContinue;
     case K_ALT_R: {
-      if (wrrd1(numb2, text2, met2, ed.i, blk.f, blk.cn1, blk.mn1, 11, 0, ed.par, blk.f) == kBlockReadFailed)
+      if (wrrd1(numb2, text2, met2, ed.i, ed.blk.f, ed.blk.cn1, ed.blk.mn1, M_OWN, 0, ed.par, ed.blk.f) == kBlockReadFailed)
         return Step::MnemonicContinue;
-      blk.f = ed.par[1], blk.cn1 = ed.par[2], blk.mn1 = ed.par[3];
-      blk.ik = blk.f, blk.in = 0;
-      blk.held = blk.f >= 0;
-      blk.marked = false;  // no lines of this program were marked
+      ed.blk.f = ed.par[P_FILE_LAST], ed.blk.cn1 = ed.par[P_FILE_COMMENTS], ed.blk.mn1 = ed.par[P_FILE_LABELS];
+      ed.blk.ik = ed.blk.f, ed.blk.in = 0;
+      ed.blk.held = ed.blk.f >= 0;
+      ed.blk.marked = false;  // no lines of this program were marked
       break;
     }
     default:  // Alt+C, Alt+P
       break;
   }
-  if (!blk.held) {
+  if (!ed.blk.held) {
     soun_d(50);
     return Step::MnemonicContinue;
   }
-  const int in = blk.in;
-  if (n == K_ALT_P && !blk.marked) {
+  const int in = ed.blk.in;
+  if (n == K_ALT_P && !ed.blk.marked) {
     // The marked lines were moved, or shifted by an edit, or are another
     // program's: a move would delete lines that are not the block.
     capacity_message(kNoMarkedBlock);
     return Step::MnemonicContinue;
   }
-  if (n == K_ALT_P && ed.i > in && ed.i <= in + blk.f) {
+  if (n == K_ALT_P && ed.i > in && ed.i <= in + ed.blk.f) {
     // Into its own block: the paste would land inside the lines it deletes.
     capacity_message(kMoveIntoItself);
     return Step::MnemonicContinue;
   }
   // A move takes the marked lines as they are now, edits since Alt+K included.
-  if (n == K_ALT_P && !copy_lines(blk.ik)) return Step::MnemonicContinue;
+  if (n == K_ALT_P && !copy_lines(ed.blk.ik)) return Step::MnemonicContinue;
   paint_field_normal();
   if (!paste_block(n == K_ALT_P)) return Step::Mnemonic;
   if (n == K_ALT_P) {
-    ed.imax = delete_lines(numb, met, ed.imax, blk.in, blk.f + 1, ed.mn, true, false);
-    blk.marked = false;
-    const int top = std::clamp(blk.in - blk.iy + kListTop, 0, std::max(ed.imax, 0));
+    ed.imax = delete_lines(numb, met, ed.imax, ed.blk.in, ed.blk.f + 1, ed.mn, true, false);
+    ed.blk.marked = false;
+    const int top = std::clamp(ed.blk.in - ed.blk.iy + kListTop, 0, std::max(ed.imax, 0));
     ed.y = print1(numb, text, met, top, ed.imax, 1, dir, a_ozy, ed.par);
-    ed.i = ed.par[0];
+    ed.i = ed.par[P_LINE];
   }
   return Step::Mnemonic;
 }
 
 // ---- the unsaved mark ----
 
-// The program as a save would write it, when it was last saved or opened.
-std::vector<uint8_t> saved_image;
-bool editing = false;  // the editor loop runs: the store holds the user's program
 
 std::vector<uint8_t> program_image() {
   return progfile::serialize(numb, text, met, ed.imax, ed.cn, ed.mn);
 }
-void mark_saved() { saved_image = program_image(); }
-bool unsaved() { return editing && program_image() != saved_image; }
+void mark_saved() { ed.saved_image = program_image(); }
+bool unsaved() { return ed.editing && program_image() != ed.saved_image; }
 
 const char* const kLeaveUnsaved = " Пpогpамма не записана. Выйти без записи?"_cp;
 const char* const kOpenUnsaved = " Пpогpамма не записана. Откpыть без записи?"_cp;
@@ -1468,14 +1442,14 @@ bool ask_give_up(const char* question) {
 // ---- command dispatch ----
 
 Step run_simulator() {
-  ed.par[0] = ed.i;
-  ed.par[2] = ed.imax;
-  ed.par[3] = ed.y;
+  ed.par[P_LINE] = ed.i;
+  ed.par[P_LAST] = ed.imax;
+  ed.par[P_ROW] = ed.y;
   const bool started = work(numb, text, met, ed.cn, ed.mn, ed.imax, ed.i, K_F8, ed.y, ed.par, ed.k) != kNotStarted;
   draw_frame(kKeyLine);
-  ed.imax = std::clamp(ed.par[2], -1, maxi);
-  ed.i = ed.par[0];
-  ed.y = ed.par[3];
+  ed.imax = std::clamp(ed.par[P_LAST], -1, maxi);
+  ed.i = ed.par[P_LINE];
+  ed.y = ed.par[P_ROW];
   show_listing();
   if (!started) return back_on_line();
   forget_operands();
@@ -1496,10 +1470,10 @@ Step open_program(bool from_start) {
     return Step::NewLine;
   }
   forget_operands();
-  blk.marked = false;
+  ed.blk.marked = false;
   ed.imax = std::clamp(r, -1, maxi);
-  ed.cn = std::clamp(ed.par[2], 0, kComments - 1);
-  ed.mn = std::clamp(ed.par[3], 0, kLabels - 1);
+  ed.cn = std::clamp(ed.par[P_FILE_COMMENTS], 0, kComments - 1);
+  ed.mn = std::clamp(ed.par[P_FILE_LABELS], 0, kLabels - 1);
   if (ed.imax >= 0 && numb[ed.imax].mcod == 0) --ed.imax;  // a trailing empty line is dropped
   mark_saved();
   if (ed.imax < 0) {
@@ -1510,7 +1484,7 @@ Step open_program(bool from_start) {
   int row = kListTop;
   for (; ed.i < ed.imax && row <= kListBottom; ++row) print_poke(numb, text, met, ++ed.i, row, dir, a_ozy);
   ed.y = row - 1;
-  return ed.k == 22 ? run_simulator() : Step::Mnemonic;
+  return ed.k == M_DEMO ? run_simulator() : Step::Mnemonic;
 }
 
 Step dispatch(int n, From from) {
@@ -1519,24 +1493,24 @@ Step dispatch(int n, From from) {
     return !unsaved() || ask_give_up(kLeaveUnsaved) ? Step::End : Step::MnemonicContinue;
   }
   if (n >= K_F2 && n <= K_F5) {
-    if ((n == K_F2 || n == K_F3) && ed.i <= blk.in + blk.f) blk.marked = false;  // lines may shift under it
+    if ((n == K_F2 || n == K_F3) && ed.i <= ed.blk.in + ed.blk.f) ed.blk.marked = false;  // lines may shift under it
     if (n == K_F2 || n == K_F3) drop_new_line_label();
     ed.imax = std::clamp(wr_rd(numb, text, met, ed.imax, ed.i, n, ed.y, ed.cn, ed.mn, 0), -1, maxi);
     show_listing();
     return back_on_line();
   }
   if (n == K_F6) {
-    n = ed.n = menu(K_F6);
-    ed.k = 11;
+    n = ed.n = menu(MENU_COMMANDS);
+    ed.k = M_OWN;
   }
   switch (n) {
     case C_SAVE: {
       // A label typed on the new line belongs to no line of the file.
       const int last = ed.imax + 1;
-      const int e = last <= maxi && new_line_label > 0 && numb[last].metka == new_line_label ? new_line_label : 0;
+      const int e = last <= maxi && ed.new_line_label > 0 && numb[last].metka == ed.new_line_label ? ed.new_line_label : 0;
       const met1 kept = met[e];
       if (e > 0) clean(e, 6), met[e].nmet = 0;
-      const bool written = wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, 2, 0, ed.par, 0, buf_t) != kNotSaved;
+      const bool written = wrrd(numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, M_SAVE, 0, ed.par, 0, buf_t) != kNotSaved;
       if (e > 0) met[e] = kept;
       if (written) mark_saved();
       show_listing();
@@ -1551,9 +1525,9 @@ Step dispatch(int n, From from) {
     case C_SEARCH: {
       const int i0 = ed.i;
       clear_line_message();  // the search may redraw the listing beside it
-      ed.par[4] = ed.y;
-      ed.i = find(C_SEARCH, numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, ed.par, ed.y, buf_t, 0, 0);
-      ed.y = ed.par[4];
+      ed.par[P_FOUND_ROW] = ed.y;
+      ed.i = find(C_SEARCH, numb, text, met, ed.i, ed.imax, ed.cn, ed.mn, ed.par, ed.y, buf_t, 0, FIND_DIALOG);
+      ed.y = ed.par[P_FOUND_ROW];
       if (ed.i < 0 || ed.i > ed.imax + 1 || ed.y < kListTop || ed.y > kListBottom) {
         ed.i = std::clamp(ed.i, 0, ed.imax + 1);
         ed.y = kListTop;
@@ -1572,7 +1546,7 @@ Step dispatch(int n, From from) {
     case K_F8:
       return run_simulator();
     case K_F1:
-      menu(K_F1);
+      menu(MENU_HELP);
       return from == From::Mnemonic ? Step::MnemonicContinue : Step::ByteContinue;
     default:
       return no_action();
@@ -1605,20 +1579,14 @@ bool program_unsaved() { return unsaved(); }
 
 int trainer_main() {
   ed = EditorState{};
-  blk = BlockState{};
-  low_byte_line = -1;
-  new_line_label = 0;
-  field_start = 0;
-  preset_start = -1;
   exercise_reset();
-  editing = false;
   int choice = start_screen();
   // An exercise begins a new program at its start address; Esc in the list
   // comes back here.
   while (choice == kStartExercises) {
     if (exercise_menu()) {
-      preset_start = exercise_start();
-      choice = 59;
+      ed.preset_start = exercise_start();
+      choice = console::scan::F1;
     } else {
       choice = start_screen();
     }
@@ -1626,13 +1594,13 @@ int trainer_main() {
   if (choice == kStartQuit) return 0;
   draw_frame(kKeyLine);
   mark_saved();
-  editing = true;
+  ed.editing = true;
   Step s = Step::NewLine;
-  if (choice != 59) {
-    ed.k = choice == 60 ? 11 : 22;
+  if (choice != console::scan::F1) {
+    ed.k = choice == console::scan::F2 ? M_OWN : M_DEMO;
     s = open_program(true);
   }
   while (s != Step::End) s = step(s);
-  editing = false;
+  ed.editing = false;
   return 0;
 }

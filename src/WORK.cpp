@@ -1,6 +1,6 @@
 // The simulator: `work` with its run loop and machine state, the bus its
-// step runs the 8080 on (bait1, osyo, osyi, addpic, the ports), printw, the
-// register panel, the RAM and port panels and the RAM window.
+// step runs the 8080 on (bait1, osyo, osyi, addpic, the ports) and the
+// run's dialogs; the panels and messages are in WORK_PANELS.cpp.
 //
 // The run keeps its screen lazily: a step records what the listing, the
 // highlighted row, the registers, T and the RAM panel must show, and the
@@ -29,6 +29,7 @@
 #include "MENU_ME.h"
 #include "MENU_MEW.h"
 #include "WORK_FAST.h"
+#include "WORK_PANELS.h"
 #include "WORK_UNDO.h"
 #include "WREGISTR.h"
 #include "conio.h"
@@ -37,406 +38,14 @@
 
 namespace {
 
+using namespace simscreen;
+using console::SavedRect;
+
 Machine g_machine;
-
-// ---- screen helpers (absolute 1-based columns and rows) -------------------------
-constexpr int kBlack = 14;      // yellow on black: header, key line, message area
-constexpr int kGrey = 126;      // yellow on light grey: panels (same as undir)
-constexpr int kBlue = dir;      // yellow on blue: listing and values
-constexpr int kBlinkWhite = 143;  // blinking white on black: warnings
-
-void put_cell(int x, int y, int ch, int attr) {
-  poke(a_ozy, 2 * (80 * (y - 1) + (x - 1)), static_cast<uint16_t>((attr << 8) | (ch & 0xFF)));
-}
-void put_text(int x, int y, int attr, std::string_view s) {
-  for (char c : s) put_cell(x++, y, static_cast<unsigned char>(c), attr);
-}
-void fill(int x1, int x2, int y, int attr) {
-  for (int x = x1; x <= x2; ++x) put_cell(x, y, ' ', attr);
-}
-void fill_rect(int x1, int y1, int x2, int y2, int attr) {
-  for (int y = y1; y <= y2; ++y) fill(x1, x2, y, attr);
-}
-// Lower-case hexadecimal with at least `digits` digits; returns the width.
-int put_hex(int x, int y, int attr, unsigned value, int digits) {
-  char s[12];
-  int n = 0;
-  do {
-    s[n++] = "0123456789abcdef"[value & 15];
-    value >>= 4;
-  } while (value != 0 || n < digits);
-  for (int k = n - 1; k >= 0; --k) put_cell(x++, y, s[k], attr);
-  return n;
-}
-// Cells read back as hexadecimal digits: -1 for a blank, 0 for another character.
-int read_hex_cells(int x, int y, int n) {
-  int v = 0;
-  for (int k = 0; k < n; ++k) {
-    const int c = read_cell(x + k, y).ch & 0x7F;
-    if (c == ' ' || c == 0) return -1;
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return 0;
-    v = v * 16 + d;
-  }
-  return v;
-}
-
-// A saved screen rectangle, put back by restore().
-class SavedArea {
- public:
-  SavedArea(int l, int t, int r, int b) : l_(l), t_(t), r_(r), b_(b) { gettext(l, t, r, b, cells_.data()); }
-  void restore() const { puttext(l_, t_, r_, b_, cells_.data()); }
- private:
-  int l_, t_, r_, b_;
-  std::array<char, 2 * 80 * 25> cells_{};
-};
-
-// The key that closed the last message, left for the next key read (as
-// read_key gives it); -1 none.
-int g_kept_key = -1;
-
-// Reads one key, the kept one first; an extended key is read whole, as 256 +
-// its scan code.
-int read_key() {
-  if (g_kept_key >= 0) return std::exchange(g_kept_key, -1);
-  const int c = getch();
-  if (c == 0) return 256 + getch();
-  return c;
-}
-bool key_waiting() { return g_kept_key >= 0 || kbhit(); }
-void drop_kept_key() { g_kept_key = -1; }
-
-// Waits (blocking) until a key is pressed and leaves it for the next key
-// read. Every message waits for a key of its own: the key that closed an
-// earlier message is no answer to this one.
-void wait_key_kept() {
-  drop_kept_key();
-  g_kept_key = read_key();
-}
-
-// ---- texts ------------------------------------------------------------------------
-const char* const kHeader = "  метка  адpес   код     мнемокод/комментаpий F6 меню F9 ускp.T=          сек"_cp;
-const char* const kKeyLine = "F1 команды F2 шаг F3 пpеpыв. F4 назад F5 авт.Стоп-любой ключ F7 выход F8 Повтоp"_cp;
-const char* const kBits = "D7 D6 D5 D4 D3 D2 D1 D0";
-
-void put_bits(int value) {
-  for (int b = 7; b >= 0; --b) put_text(57 + 3 * (7 - b), 13, kGrey, ((value >> b) & 1) ? " 1 " : " 0 ");
-}
-
-// Finds the port in a table or adds it; the element of its address, or -1
-// when the table is full.
-int port_slot(int* table, int port) {
-  const int count = table[0];
-  for (int k = 0; k < count; ++k)
-    if (table[2 * k + 1] == port) return 2 * k + 1;
-  if (count >= kMaxPorts) return -1;
-  table[2 * count + 1] = port;
-  table[2 * count + 2] = 0;
-  table[0] = count + 1;
-  return 2 * count + 1;
-}
-
-void message_until_key(int x1, int x2, int attr, const char* text) {
-  SavedArea area(x1, 11, x2, 11);
-  fill(x1, x2, 11, attr);
-  put_text(x1, 11, attr, text);
-  wait_key_kept();
-  area.restore();
-}
-
-void ports_full_message() { message_until_key(45, 80, kBlack, "Не более 19 поpтов"_cp); }
-
-// A read from an address in neither the RAM nor the program: the byte is FF.
-void unreadable_message(unsigned address) {
-  char s[64];
-  std::snprintf(s, sizeof s, "Чтение %04x вне ОЗУ и пpогpаммы: FF"_cp, address);
-  message_until_key(45, 80, kBlinkWhite, s);
-  textcolor(14);
-}
-
-// A transfer of control to an address that no program line has: the run ends.
-void outside_program_message(unsigned address) {
-  char s[64];
-  std::snprintf(s, sizeof s, "Пеpеход на %04x - вне пpогpаммы"_cp, address);
-  message_until_key(45, 80, kBlinkWhite, s);
-  textcolor(14);
-}
-
-void ram_row(int row, int address, const int* ozy, int minozy) {
-  put_text(61, row, kGrey, "     ");
-  put_hex(66, row, kGrey, address, 4);
-  put_text(70, row, kGrey, "    ");
-  const int k = address - minozy;
-  put_hex(74, row, kGrey, k >= 0 && k < kRamCells ? ozy[k] & 0xFF : 0xFF, 2);
-}
 
 }  // namespace
 
 const Machine& sim_state() { return g_machine; }
-
-int format_time(uint64_t cycles, char* out) {
-  const uint64_t seconds = cycles / 1000000, micro = cycles % 1000000;
-  int digits = 1;
-  for (uint64_t v = seconds; v >= 10; v /= 10) ++digits;
-  if (digits <= 3) return std::snprintf(out, kTimeWidth + 1, "%" PRIu64 ".%06" PRIu64, seconds, micro);
-  if (digits <= 8) {
-    const int decimals = 9 - digits;
-    uint64_t scale = 1;
-    for (int k = decimals; k < 6; ++k) scale *= 10;
-    return std::snprintf(out, kTimeWidth + 1, "%" PRIu64 ".%0*" PRIu64, seconds, decimals, micro / scale);
-  }
-  if (digits <= kTimeWidth) return std::snprintf(out, kTimeWidth + 1, "%" PRIu64, seconds);
-  return std::snprintf(out, kTimeWidth + 1, "%.4e", static_cast<double>(seconds));
-}
-
-void show_time(uint64_t cycles) {
-  char s[kTimeWidth + 1];
-  const int n = format_time(cycles, s);
-  fill(65, 64 + kTimeWidth, 1, kBlack);
-  put_text(65, 1, kBlack, std::string_view(s, n));
-}
-
-// ---- execution primitives -------------------------------------------------------
-
-void printw(number* numb, comment* text, met1* met, int mn, int cn, int i, int y, int imax, int* par,
-            int a_ozy) {
-  while (y <= 24 && i <= imax) {
-    print_poke(numb, text, met, i, y, dir, a_ozy);
-    ++y;
-    ++i;
-  }
-  par[0] = i;
-  par[2] = imax;
-  par[3] = y;
-}
-
-// ---- register panel ---------------------------------------------------------------
-
-namespace {
-void register_values(int SP, const int* ron, const int* pris) {
-  const int w = put_hex(60, 4, kBlue, ron[R_A], 2);
-  constexpr int kFlagOrder[5] = {F_Z, F_M, F_C, F_AC, F_P};
-  for (int k = 0; k < 5; ++k) put_hex(60 + w + 4 + 3 * k, 4, kBlue, pris[kFlagOrder[k]], 1);
-  for (int r = R_B; r <= R_L; ++r) put_hex(61 + 3 * r, 6, kBlue, ron[r], 2);
-  put_hex(67, 8, kBlue, SP & 0xFFFF, 4);
-}
-}  // namespace
-
-void registr(int SP, int* ron, int* pris) {
-  fill_rect(57, 2, 80, 8, kGrey);
-  put_text(57, 2, kGrey, "      Pегистp пpизнаков"_cp);
-  put_text(60, 3, kGrey, " A    Z  M  C  AC P ");
-  fill(60, 78, 4, kBlue);
-  ron[R_A] &= 0xFF;
-  for (int f = F_Z; f <= F_AC; ++f) pris[f] &= 1;
-  put_text(61, 5, kGrey, "B  C  D  E  H  L ");
-  fill(61, 80, 6, kBlue);
-  for (int r = R_B; r <= R_L; ++r) ron[r] &= 0xFF;
-  put_text(61, 7, kGrey, "       SP         ");
-  fill(67, 70, 8, kBlue);
-  register_values(SP, ron, pris);
-}
-
-void registrrep(int SP, int* ron, int* pris) {
-  register_values(SP, ron, pris);
-  textbackground(1);
-}
-
-// ---- RAM and port panels ------------------------------------------------------------
-
-void printozy(int numozy, int* ozy, int minozy, int maxozy, int n) {
-  const unsigned a = numozy & 0xFFFF;
-  const int last = read_hex_cells(66, 24, 4);
-  if (n == 0 && last != -1 && a <= static_cast<unsigned>(last) && a + 10 >= static_cast<unsigned>(last)) {
-    ram_row(static_cast<int>(a) - last + 24, a, ozy, minozy);
-  } else {
-    fill_rect(61, 14, 78, 24, kGrey);
-    for (int k = 0; k < 11; ++k) {
-      const unsigned address = a + k;
-      if (address > static_cast<unsigned>(maxozy & 0xFFFF) || address > 0xFFFF) break;
-      ram_row(14 + k, address, ozy, minozy);
-    }
-  }
-  textbackground(1);
-}
-
-void printozys(int numozy, int* ozy, int minozy, int maxozy, int n) {
-  const int first = read_hex_cells(66, 14, 4);
-  if (first < 0) return;
-  std::array<char, 2 * 18 * 11> rows{};
-  if (n == 304) {
-    const int f = first + 1;
-    if (maxozy - f <= 9) return;
-    gettext(61, 15, 78, 24, rows.data());
-    puttext(61, 14, 78, 23, rows.data());
-    fill(61, 78, 24, kGrey);
-    ram_row(24, f + 10, ozy, minozy);
-  } else if (n == 303) {
-    if (first - minozy <= 0) return;
-    gettext(61, 14, 78, 23, rows.data());
-    puttext(61, 15, 78, 24, rows.data());
-    fill(61, 78, 14, kGrey);
-    ram_row(14, first - 1, ozy, minozy);
-  }
-  textbackground(1);
-}
-
-void print_porto(int* out_port, int j, int c) {
-  fill_rect(58, 11, 80, 13, kGrey);
-  char s[48];
-  std::snprintf(s, sizeof s, c == 0 ? "      Поpт вывода %02x "_cp : "      Поpт  ввода %02x "_cp,
-                out_port[j] & 0xFF);
-  put_text(58, 11, kGrey, s);
-  put_text(58, 12, kGrey, kBits);
-  put_bits(out_port[j + 1]);
-}
-
-int inportvv(int* in_port, int j) {
-  char s[96];
-  fill(1, 80, 25, kBlack);
-  std::snprintf(s, sizeof s, " Измените тpебуемые pазpяды на входе поpта %02x и нажмите Enter  "_cp,
-                in_port[j] & 0xFF);
-  put_text(1, 25, kBlack, s);
-  fill(59, 80, 11, kGrey);
-  std::snprintf(s, sizeof s, "   Поpт  ввода %02x "_cp, in_port[j] & 0xFF);
-  put_text(59, 11, kGrey, s);
-  put_text(58, 12, kGrey, kBits);
-  put_bits(in_port[j + 1]);
-  int m = 0;
-  int b = 7;
-  int digits = 0;
-  window(1, 1, 80, 25);
-  _setcursortype(_SOLIDCURSOR);
-  while (digits < 8 && b >= 0) {
-    gotoxy(58 + 3 * (7 - b), 13);
-    const int key = read_key();
-    soun_d(40);
-    if (key == 13) break;
-    if (key == '0' || key == '1') {
-      const int bit = key - '0';
-      put_cell(58 + 3 * (7 - b), 13, key, kGrey);
-      in_port[j + 1] = (in_port[j + 1] & ~(1 << b)) | (bit << b);
-      --b;
-      ++digits;
-      continue;
-    }
-    m = 3;
-    if (key == 256 + 77 && b > 0) --b;
-    if (key == 256 + 75 && b < 7) ++b;
-  }
-  _setcursortype(_NOCURSOR);
-  fill(1, 80, 25, kBlack);
-  put_text(1, 25, kBlack, kKeyLine);
-  textbackground(1);
-  return m;
-}
-
-// ---- RAM window (menu action 323) ---------------------------------------------------
-
-namespace {
-void ram_cursor_row(int yozy, bool highlighted, const int* ozy, int minozy) {
-  if (highlighted) {
-    const int shown = read_hex_cells(74, yozy, 2);
-    fill(73, 76, yozy, kBlue);
-    if (shown >= 0) {
-      put_cell(73, yozy, ' ', kBlue);
-      put_hex(74, yozy, kBlue, shown, 2);
-    }
-    return;
-  }
-  const int address = read_hex_cells(66, yozy, 4);
-  fill(73, 76, yozy, kGrey);
-  const int k = address - minozy;
-  if (address >= 0 && k >= 0 && k < kRamCells) put_hex(74, yozy, kGrey, ozy[k] & 0xFF, 2);
-}
-}  // namespace
-
-void ram_window(int* ozy, int minozy, int maxozy, int& numozy,
-                const std::function<void(unsigned address, int value)>& storing) {
-  minozy &= 0xFFFF;
-  maxozy &= 0xFFFF;
-  window(1, 1, 80, 25);
-  _setcursortype(_NOCURSOR);
-  fill(1, 80, 25, kBlack);
-  put_text(1, 25, kBlack, " PgDn впеpед  PgUp  назад  Esc возвpат  "_cp);
-  SavedArea area(40, 12, 80, 12);
-  fill(40, 57, 12, undir);
-  put_text(40, 12, undir, "Введите адpес ОЗУ"_cp);
-  fill(58, 61, 12, kBlack);
-  gotoxy(58, 12);
-  _setcursortype(_SOLIDCURSOR);
-  int yozy = 14;
-  const int asked = vvod(0, 4, buf);
-  if (asked != K_ESC && asked != K_PGDN && asked != K_PGUP && asked != K_UP && asked != K_DOWN) {
-    int a = read_t(0, 4, 58, 12);
-    if (a <= minozy) a = minozy;
-    if (a >= maxozy) a = maxozy - 10 < minozy ? minozy : maxozy - 10;
-    numozy = a;
-    printozy(numozy, ozy, minozy, maxozy, 1);
-  }
-  area.restore();
-  ram_cursor_row(yozy, true, ozy, minozy);
-  for (;;) {
-    window(1, 1, 80, 25);
-    gotoxy(74, yozy);
-    _setcursortype(_NORMALCURSOR);
-    const int key = vvod(0, 2, buf);
-    _setcursortype(_NOCURSOR);
-    const int row_address = read_hex_cells(66, yozy, 4);
-    switch (key) {
-      case K_ENTER:
-      case K_DOWN:
-      case K_UP: {
-        if (key == K_ENTER) {
-          const int value = read_hex_cells(74, yozy, 2);
-          const int k = row_address - minozy;
-          if (row_address >= 0 && value >= 0 && k >= 0 && k < kRamCells) {
-            if (storing) storing(static_cast<unsigned>(row_address), value);
-            ozy[k] = value;
-          }
-        }
-        ram_cursor_row(yozy, false, ozy, minozy);
-        if (key == K_UP) {
-          if (yozy > 14) --yozy;
-          else printozys(numozy, ozy, minozy, maxozy, 303);
-        } else {
-          if (yozy < 24) ++yozy;
-          else printozys(numozy, ozy, minozy, maxozy, 304);
-        }
-        const int now = read_hex_cells(66, yozy, 4);
-        if (now >= 0) numozy = now;
-        ram_cursor_row(yozy, true, ozy, minozy);
-        break;
-      }
-      case K_ESC:
-        ram_cursor_row(yozy, false, ozy, minozy);
-        if (row_address >= 0) numozy = row_address;
-        fill(1, 80, 25, kBlack);
-        put_text(1, 25, kBlack, kKeyLine);
-        textbackground(1);
-        _setcursortype(_NOCURSOR);
-        return;
-      case K_PGDN:
-      case K_PGUP: {
-        int a = numozy & 0xFFFF;
-        if (a < minozy) a = minozy;
-        if (a > maxozy) a = maxozy;
-        if (key == K_PGDN) a = maxozy - a < 10 ? maxozy : a + 10;
-        else a = a - 10 < minozy ? minozy : a - 10;
-        numozy = a;
-        printozy(numozy, ozy, minozy, maxozy, 1);
-        ram_cursor_row(yozy, true, ozy, minozy);
-        break;
-      }
-      default:
-        soun_d(40);
-        break;
-    }
-  }
-}
 
 // ---- the run ------------------------------------------------------------------------
 
@@ -495,7 +104,7 @@ class Run {
   // While a run goes on, the screen is brought up to date a few times between
   // two presents of the terminal, never after every instruction.
   void flush_now_and_then() {
-    if (console::detail::kbhit_countdown > 1 || (++polls_ & 7) != 0) return;
+    if (console::kbhit_countdown() > 1 || (++polls_ & 7) != 0) return;
     if (std::chrono::steady_clock::now() - last_flush_ >= std::chrono::milliseconds(4)) flush();
   }
   void draw_listing_from_current();
@@ -585,7 +194,7 @@ class Run {
   // and the state behind it as they were on the current line's page; i_ and
   // y_ meanwhile hold the last line shown and its row.
   struct CurrentPage {
-    SavedArea window;                // bufpg
+    SavedRect window;                // bufpg
     int line, row;                   // buf3[0], buf3[3]
     int hl_line, hl_row;
     int list_top;
@@ -603,7 +212,7 @@ inline int Run::line_of(int address) {
   }
   flush();
   int scratch[7] = {};
-  return find(0, numb_, text_, met_, i_, imax_, cn_, mn_, scratch, y_, buf_t, a, 3);
+  return find(0, numb_, text_, met_, i_, imax_, cn_, mn_, scratch, y_, buf_t, a, FIND_LINE);
 }
 
 void Run::note_ram(int address) {
@@ -623,7 +232,7 @@ int Run::osyo(int address) {
     return numb_[a - base_].mcod & 0xFF;
   flush();
   int scratch[7] = {};
-  int v = find(1, numb_, text_, met_, 0, imax_, cn_, mn_, scratch, y_, buf_t, a, 1);
+  int v = find(1, numb_, text_, met_, 0, imax_, cn_, mn_, scratch, y_, buf_t, a, FIND_CODE);
   if (v == -1) {
     unreadable_message(a);
     v = 0xFF;
@@ -641,11 +250,11 @@ void Run::osyi(int address, int value) {
     return;
   }
   flush();
-  SavedArea area(50, 11, 80, 11);
+  SavedRect area(50, 11, 80, 11);
   fill(50, 80, 11, kBlinkWhite);
   char s[64];
   std::snprintf(s, sizeof s, "Адpес %04x за гpаницей ОЗУ"_cp, a);
-  put_text(50, 11, kBlinkWhite, s);
+  put_text(50, 11, s, kBlinkWhite);
   wait_key_kept();
   area.restore();
   textcolor(14);
@@ -815,14 +424,14 @@ void Run::refuse_start(unsigned address) const {
   if (after_last) std::snprintf(s, sizeof s, "Последний адpес %04x"_cp, last);
   else std::snprintf(s, sizeof s, "Пеpвый  адpес   %04x"_cp, first);
   fill(19, 80, 3, kBlue);
-  put_text(19, 3, kBlue, s);
+  put_text(19, 3, s, kBlue);
 }
 
 // The start-address question; the line to start from, or -1 for Esc.
 int Run::ask_start() {
   for (;;) {
     fill(1, 80, 2, kBlue);
-    put_text(1, 2, kBlue, "  Введите 4-х значный 16-тиpичный начальный адpес "_cp);
+    put_text(1, 2, "  Введите 4-х значный 16-тиpичный начальный адpес "_cp, kBlue);
     fill(10, 13, 3, undir);
     window(1, 1, 80, 25);
     gotoxy(10, 3);
@@ -847,9 +456,9 @@ bool Run::ask_ram() {
     for (int q = 0; q < 2; ++q) {
       const int row = 4 + 2 * q;
       fill(1, 80, row, kBlue);
-      put_text(1, row, kBlue,
+      put_text(1, row,
                q == 0 ? "  Введите 4-х значный 16-тиpичный начальный адpес ОЗУ"_cp
-                      : "  Введите 4-х значный 16-тиpичный конечный адpес ОЗУ"_cp);
+                      : "  Введите 4-х значный 16-тиpичный конечный адpес ОЗУ"_cp, kBlue);
       if (q == 0 || attempt == 0) fill(19, 80, row + 1, kBlue);
       int ending;
       do {
@@ -862,9 +471,9 @@ bool Run::ask_ram() {
     }
     fill(19, 80, 7, kBlue);
     if (bounds[1] < bounds[0]) {
-      put_text(19, 7, kBlue, "Конец ОЗУ ниже начала"_cp);
+      put_text(19, 7, "Конец ОЗУ ниже начала"_cp, kBlue);
     } else if (bounds[1] - bounds[0] >= kRamCells) {
-      put_text(19, 7, kBlue, "ОЗУ не более 8192 ячеек"_cp);
+      put_text(19, 7, "ОЗУ не более 8192 ячеек"_cp, kBlue);
     } else {
       m_.minozy = static_cast<uint16_t>(bounds[0]);
       m_.maxozy = static_cast<uint16_t>(bounds[1]);
@@ -878,8 +487,8 @@ void Run::draw_frame() {
   window(1, 1, 80, 25);
   textattr(kBlack);
   clrscr();
-  put_text(1, 1, kBlack, kHeader);
-  put_text(1, 25, kBlack, kKeyLine);
+  put_text(1, 1, kHeader, kBlack);
+  put_text(1, 25, kKeyLine, kBlack);
   fill_rect(1, 2, 80, 24, kBlue);
 }
 
@@ -896,7 +505,7 @@ void Run::start_panels() {
   paged_.reset();
   m_.stop = {-1, -1, -1, -1};
   fill(59, 80, 9, undir);
-  put_text(59, 9, undir, "      Адpес останова"_cp);
+  put_text(59, 9, "      Адpес останова"_cp, undir);
   for (int x : {58, 64, 70, 76}) fill(x, x + 4, 10, kBlack);
   m_.numozy = m_.minozy;
   printozy(m_.minozy, m_.ozy.data(), m_.minozy, m_.maxozy, 1);
@@ -909,7 +518,7 @@ int Run::main(int k) {
   textattr(kBlue);
   clrscr();
   _setcursortype(_SOLIDCURSOR);
-  menuw(340);
+  menuw(MENU_INTRO);
   window(1, 1, 80, 25);
   textattr(kBlue);
   clrscr();
@@ -923,7 +532,7 @@ int Run::main(int k) {
   if (contiguous_) fast_decode(numb_, imax_);
 
   undo::clear();
-  if (k == 22) {
+  if (k == M_DEMO) {
     num1_ = 0;
     m_.minozy = 0x8000;
     m_.maxozy = 0x9000;
@@ -969,9 +578,9 @@ void Run::hand_back(int line, int row) {
     row -= line - imax_;
     line = imax_;
   }
-  par_[0] = line < 0 ? 0 : line;
-  par_[2] = imax_;
-  par_[3] = row < 2 ? 2 : row > 24 ? 24 : row;
+  par_[P_LINE] = line < 0 ? 0 : line;
+  par_[P_LAST] = imax_;
+  par_[P_ROW] = row < 2 ? 2 : row > 24 ? 24 : row;
   window(1, 1, 80, 25);
   _setcursortype(_NORMALCURSOR);
 }
@@ -986,8 +595,8 @@ int Run::leave() {
 // The editor's own line may be its new line here, since nothing ran.
 int Run::back_unstarted() {
   hand_back(entry_line_, entry_row_);
-  par_[0] = std::clamp(entry_line_, 0, imax_ + 1);
-  par_[3] = std::clamp(entry_row_, 2, 24);
+  par_[P_LINE] = std::clamp(entry_line_, 0, imax_ + 1);
+  par_[P_ROW] = std::clamp(entry_row_, 2, 24);
   return kNotStarted;
 }
 
@@ -996,9 +605,9 @@ int Run::end_of_program() {
   pinned_ = false;
   drop_kept_key();  // the question waits for a key of its own
   soun_d(100);
-  SavedArea area(37, 11, 80, 11);
+  SavedRect area(37, 11, 80, 11);
   fill(37, 80, 11, kBlinkWhite);
-  put_text(37, 11, kBlinkWhite, "Конец пpогpаммы.Для повтоpения нажмите +  "_cp);
+  put_text(37, 11, "Конец пpогpаммы.Для повтоpения нажмите +  "_cp, kBlinkWhite);
   textcolor(14);
   const int key = read_key();
   area.restore();
@@ -1012,9 +621,9 @@ int Run::end_of_program() {
 
 void Run::choose_display() {
   flush();
-  SavedArea area(20, 12, 60, 13);
+  SavedRect area(20, 12, 60, 13);
   fill_rect(20, 12, 60, 13, kBlack);
-  put_text(20, 12, kBlack, " Ускоpенно-нажмите +,ноpма - "_cp);
+  put_text(20, 12, " Ускоpенно-нажмите +,ноpма - "_cp, kBlack);
   int key;
   do key = read_key();
   while (key != '+' && key != '-' && key != K_ESC);  // Esc keeps the display as it was
@@ -1028,7 +637,7 @@ void Run::choose_display() {
 
 void Run::ask_stops() {
   fill(58, 80, 9, kGrey);
-  put_text(58, 9, kGrey, "Введите адpес останова   "_cp);
+  put_text(58, 9, "Введите адpес останова   "_cp, kGrey);
   window(1, 1, 80, 25);
   _setcursortype(_SOLIDCURSOR);
   for (int k = 0; k < 4; ++k) {
@@ -1039,13 +648,13 @@ void Run::ask_stops() {
   }
   _setcursortype(_NOCURSOR);
   fill(58, 80, 9, kGrey);
-  put_text(58, 9, kGrey, "    Адpес останова   "_cp);
+  put_text(58, 9, "    Адpес останова   "_cp, kGrey);
 }
 
 void Run::port_view(bool input) {
   constexpr int kBlinkYellow = 142;
   fill_rect(58, 11, 80, 13, kBlinkYellow | 0x70);
-  put_text(58, 11, kBlinkYellow | 0x70, "Введите адpес поpта"_cp);
+  put_text(58, 11, "Введите адpес поpта"_cp, kBlinkYellow | 0x70);
   window(1, 1, 80, 25);
   gotoxy(64, 12);
   _setcursortype(_SOLIDCURSOR);
@@ -1060,7 +669,7 @@ void Run::port_view(bool input) {
     print_porto(table, j, input ? 1 : 0);
     port_panel_ = undo::panel_of(input, j);
   } else {
-    put_text(58, 11, kBlinkYellow | 0x70, " Не использовался    "_cp);
+    put_text(58, 11, " Не использовался    "_cp, kBlinkYellow | 0x70);
     read_key();
     fill_rect(58, 11, 80, 13, kGrey);
     port_panel_ = undo::kPanelGrey;
@@ -1116,10 +725,10 @@ std::optional<uint64_t> time_in_cycles(std::string_view typed) {
 void Run::ask_time() {
   constexpr int kField = 53, kFieldLength = 9;
   flush();
-  SavedArea area(40, 11, 80, 12);
+  SavedRect area(40, 11, 80, 12);
   fill_rect(40, 11, 80, 12, dir);
-  put_text(40, 11, dir, "Введите начальное вpемя T ,но не более"_cp);
-  put_text(40, 12, dir, "99 секунд"_cp);
+  put_text(40, 11, "Введите начальное вpемя T ,но не более"_cp, dir);
+  put_text(40, 12, "99 секунд"_cp, dir);
   window(1, 1, 80, 25);
   _setcursortype(_SOLIDCURSOR);
   drop_kept_key();
@@ -1129,7 +738,7 @@ void Run::ask_time() {
     int key;
     for (;;) {
       fill(kField, kField + kFieldLength - 1, 12, undir);
-      put_text(kField, 12, undir, typed);
+      put_text(kField, 12, typed, undir);
       gotoxy(kField + std::min<int>(typed.size(), kFieldLength - 1), 12);
       key = read_key();
       if (key == K_ENTER || key == K_ESC) break;
@@ -1146,8 +755,8 @@ void Run::ask_time() {
       break;
     }
     fill_rect(40, 11, 80, 12, dir);
-    put_text(40, 11, dir, "Вpемя T - от 0 до 1.8446e13 секунд"_cp);
-    put_text(40, 12, dir, "Введите снова"_cp);
+    put_text(40, 11, "Вpемя T - от 0 до 1.8446e13 секунд"_cp, dir);
+    put_text(40, 12, "Введите снова"_cp, dir);
   }
   _setcursortype(_NOCURSOR);
   area.restore();
@@ -1188,8 +797,8 @@ void Run::menu_action(int answer) {
 
 Run::Next Run::key_during_run() {
   const int key = read_key();
-  if (key == 256 + console::scan::F3 && avt_ == 1 && m_.inta == 0) return interrupt();
-  if (key >= 256) return Next::Top;  // extended keys do not stop the run
+  if (key == console::key::extended(console::scan::F3) && avt_ == 1 && m_.inta == 0) return interrupt();
+  if (key >= console::key::kExtended) return Next::Top;  // extended keys do not stop the run
   if (yck_ == 1) draw_listing_from_current();
   avt_ = 0;
   return Next::Top;
@@ -1203,9 +812,9 @@ Run::Next Run::key_during_run() {
 Run::Next Run::interrupt() {
   back_to_current_page();
   flush();
-  SavedArea area(45, 11, 80, 12);
+  SavedRect area(45, 11, 80, 12);
   fill_rect(45, 11, 80, 12, kBlack);
-  put_text(45, 11, kBlack, "Введите вектоp пpеpывания   "_cp);
+  put_text(45, 11, "Введите вектоp пpеpывания   "_cp, kBlack);
   window(1, 1, 80, 25);
   textattr(kBlack);
   gotoxy(71, 11);
@@ -1215,7 +824,7 @@ Run::Next Run::interrupt() {
   const int vector = ending == K_DONE ? read_t(0, 4, 71, 11) : -1;  // a blank cell reads -1
   if (vector < 0) {
     fill(45, 80, 11, kBlack);  // the whole prompt and the digits typed
-    put_text(45, 11, kBlack, "Непонятная команда."_cp);
+    put_text(45, 11, "Непонятная команда."_cp, kBlack);
     wait_key_kept();
     area.restore();
     textattr(kBlue);
@@ -1233,7 +842,7 @@ Run::Next Run::interrupt() {
   osyi(m_.SP, back >> 8);
   m_.SP = (m_.SP - 1) & 0xFFFF;
   osyi(m_.SP, back & 0xFF);
-  par_[4] = m_.SP;
+  par_[P_SP] = m_.SP;
   m_.inta = 1;
   m_.cycles += 17;
   if (!transfer(vector)) {
@@ -1441,24 +1050,25 @@ int Run::loop() {
       continue;
     }
     flush();
-    par_[0] = i_;
-    par_[2] = imax_;
-    par_[3] = y_;
+    par_[P_LINE] = i_;
+    par_[P_LAST] = imax_;
+    par_[P_ROW] = y_;
     const int key = read_key();
-    int code = 27;
-    if (key >= 256 + 59 && key <= 256 + 68) code = key - 256 + 251;
-    else if (key == 256 + 81) code = K_PGDN;
-    else if (key == 256 + 73) code = K_PGUP;
+    int code = K_ESC;
+    const int scan = key - console::key::kExtended;
+    if (scan >= console::scan::F1 && scan <= console::scan::F10) code = command_of_scan(scan);
+    else if (scan == console::scan::PgDn) code = K_PGDN;
+    else if (scan == console::scan::PgUp) code = K_PGUP;
     switch (code) {
       case K_F6: {
-        const int answer = menuw(315);
+        const int answer = menuw(MENU_COMMANDS);
         _setcursortype(_NOCURSOR);
         menu_action(answer);
         next = Next::Wait;
         break;
       }
       case K_F1:
-        menu(310);
+        menu(MENU_HELP);
         _setcursortype(_NOCURSOR);
         next = Next::Wait;
         break;
@@ -1511,6 +1121,7 @@ int Run::loop() {
 int work(number* numb, comment* text, met1* met, int cn, int mn, int imax, int i, int n, int y,
          int* par, int k) {
   g_machine = Machine{};
+  drop_kept_key();  // a key kept by an earlier run's message is no key of this one
   Run run(numb, text, met, cn, mn, imax, i, y, par, g_machine);
   return run.main(k);
 }

@@ -53,13 +53,14 @@ constexpr int kNotStarted = -1;
 int work(number* numb, comment* text, met1* met, int cn, int mn, int imax, int i, int n, int y,
          int* par, int k);
 
-// ---- execution primitives ----------------------------------------------------
-// `prisw` is in CPU8080.h; `bait1`, `osyo`, `osyi` and `addpic` are the
-// run's own (the bus of its step).
+// The instructions are CPU8080.h's; the run in WORK.cpp is the bus they run
+// on (`bait1`, `osyo`, `osyi`, `addpic`, the ports).
+
+// ---- listing and panels (WORK_PANELS.cpp) ----------------------------------------
+// The listing window from line i on row y down, as far as it goes; par gets
+// the line after the last shown, imax and the row after it.
 void printw(number* numb, comment* text, met1* met, int mn, int cn, int i, int y, int imax, int* par,
             int a_ozy);
-
-// ---- panels -------------------------------------------------------------------
 void registr(int SP, int* ron, int* pris);
 void registrrep(int SP, int* ron, int* pris);
 void printozy(int numozy, int* ozy, int minozy, int maxozy, int n);

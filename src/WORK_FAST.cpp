@@ -182,7 +182,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   const int s0 = run.stop_lines[0], s1 = run.stop_lines[1], s2 = run.stop_lines[2], s3 = run.stop_lines[3];
 
   // The keyboard check of the budget-th instruction asks the keyboard.
-  int chunk = std::max(console::detail::kbhit_countdown, 1);
+  int chunk = std::max(console::kbhit_countdown(), 1);
   int budget = chunk;
   uint64_t executed = 0;
   unsigned polls = run.polls;
@@ -256,10 +256,10 @@ poll: {
     goto done;
   }
   ++polls;
-  console::detail::kbhit_countdown = 0;
+  console::set_kbhit_countdown(0);
   int waiting;
   try {
-    waiting = console::detail::kbhit_no_yield();
+    waiting = console::kbhit_no_yield();
   } catch (...) {  // the tests' script ran out: the state so far stays
     executed += static_cast<uint64_t>(chunk);
     chunk = budget = 0;
@@ -267,10 +267,10 @@ poll: {
     throw;
   }
   executed += static_cast<uint64_t>(chunk);
-  chunk = budget = std::max(console::detail::kbhit_countdown, 1);
+  chunk = budget = std::max(console::kbhit_countdown(), 1);
   if (waiting) {
     chunk = budget = 0;
-    end = FastEnd::Key;  // kbhit_slow has set the countdown for the waiting key
+    end = FastEnd::Key;  // kbhit_no_yield has set the countdown for the waiting key
     goto done_countdown_set;
   }
 }
@@ -280,7 +280,7 @@ poll: {
 hand_back:
   end = FastEnd::Step;
 done:
-  console::detail::kbhit_countdown = end == FastEnd::Poll ? 1 : budget;
+  console::set_kbhit_countdown(end == FastEnd::Poll ? 1 : budget);
 done_countdown_set:
   store();
   return end;

@@ -181,3 +181,66 @@ TEST(OperandForms, OtherTextsKeepTheirMeaning) {
     EXPECT_EQ(numb[1].mcod >> 8, o.next);
   }
 }
+
+// Typed over a line inside the program, the field holds only what was
+// typed: the line's old comment, covered by the typing, does not come back.
+TEST(OperandForms, OverALineTheOldCommentGoes) {
+  struct Over {
+    const char* typed;
+    int row;              // the instruction's table row
+    const char* comment;  // its comment afterwards, trailing blanks dropped
+    const char* shown;    // the field on screen, trailing blanks dropped
+  };
+  const Over overs[] = {
+      {"mvi a,05", 201, "", "MVI A"},
+      {"jmp 0800 ; с", 243, " с", "JMP с"},
+  };
+  for (const Over& o : overs) {
+    SCOPED_TRACE(o.typed);
+    Scenario s;
+    start(s).type("hlt ; к").enter().type("nop").enter().enter().ext(sc::Up).ext(sc::Up).ext(sc::Up);
+    s.type(o.typed).enter();
+    s.run();
+    EXPECT_EQ(numb[0].mcod >> 8, o.row);
+    EXPECT_EQ(comment_of(0), console::utf8_to_cp866(o.comment));
+    const std::string field = s.text(2, 26, 56);
+    EXPECT_EQ(field.substr(0, field.find_last_not_of(' ') + 1), o.shown);
+  }
+}
+
+// A label operand is stored as a name typed after the caption is: the
+// comment record holds the name padded with blanks, so the program file is
+// the same byte for byte whichever way the jump was typed.
+TEST(OperandLabels, ALabelOperandIsStoredAsTheNameTypedAfterTheCaption) {
+  comment by_hand{};
+  {
+    Scenario s;
+    start(s).type("jmp").enter().enter().type("fin").enter();
+    s.run();
+    ASSERT_EQ(numb[1].mcod, 248 << 8 | 0xFF);
+    ASSERT_GT(numb[1].ncomment, 0);
+    by_hand = text[numb[1].ncomment];
+  }
+  Scenario s;
+  start(s).type("jmp fin").enter();
+  s.run();
+  ASSERT_EQ(numb[1].mcod, 248 << 8 | 0xFF);
+  ASSERT_GT(numb[1].ncomment, 0);
+  EXPECT_EQ(std::memcmp(text[numb[1].ncomment].comm, by_hand.comm, sizeof by_hand.comm), 0)
+      << "[" << text[numb[1].ncomment].comm << "] vs [" << by_hand.comm << "]";
+}
+
+// A repeated line shares its comment record: the label written on it as an
+// operand line leaves the other lines' comments alone.
+TEST(OperandLabels, ALabelOverARepeatedLineLeavesTheOthersComments) {
+  Scenario s;
+  start(s).type("nop ; x").enter().enter().enter().enter();  // four NOP lines, one comment record
+  s.ext(sc::Up).ext(sc::Up).ext(sc::Up).ext(sc::Up).type("jmp fin").enter();
+  s.run();
+  ASSERT_EQ(ed().imax, 3);
+  EXPECT_EQ(numb[1].mcod, 248 << 8 | 0xFF);
+  EXPECT_EQ(comment_of(1), "fin");
+  EXPECT_EQ(numb[2].mcod >> 8, 249);
+  EXPECT_EQ(comment_of(2), " ; x") << "the high-byte line keeps its own comment";
+  EXPECT_EQ(comment_of(3), " ; x");
+}

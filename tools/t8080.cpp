@@ -43,7 +43,6 @@ namespace {
 
 using progfile::Image;
 
-constexpr int kDanRow = 245, kDataRow = 246, kPortRow = 247, kLowRow = 248, kHighRow = 249;
 constexpr int kCommentText = 24;  // characters a comment holds
 constexpr int kLabelText = 6;
 
@@ -191,26 +190,26 @@ void check_sequence(const std::vector<Row>& rows, Report error) {
     const Row& r = rows[j];
     if (j > 0 && r.address != static_cast<uint16_t>(rows[j - 1].address + 1))
       error(r.source_line, "address does not follow the previous line");
-    const bool operand = r.table_row >= kDataRow;
+    const bool operand = r.table_row >= kRowData;
     if (due > 0) {
       if (r.table_row != due_row) {
         error(r.source_line, std::string("operand line expected: ") + utf8(row_text(due_row)));
         due = 0;
       } else {
         --due;
-        due_row = kHighRow;
+        due_row = kRowHigh;
       }
     } else if (operand) {
       error(r.source_line, "operand line without its instruction");
     }
-    if (!operand && r.table_row != kDanRow && r.table_row != 0) {
+    if (!operand && r.table_row != kRowDan && r.table_row != 0) {
       const int length = row_length(r.table_row);
       if (length == 2) {
         due = 1;
-        due_row = is_in_or_out(r.table_row) ? kPortRow : kDataRow;
+        due_row = is_in_or_out(r.table_row) ? kRowPort : kRowData;
       } else if (length == 3) {
         due = 2;
-        due_row = kLowRow;
+        due_row = kRowLow;
       }
     }
     if (!r.label.empty()) {
@@ -448,7 +447,7 @@ class Builder {
     }
   }
 
-  static void put_text(char* dest, std::size_t size, const std::string& s) {
+  static void copy_field(char* dest, std::size_t size, const std::string& s) {
     std::memset(dest, 0, size);
     std::memcpy(dest, s.data(), std::min(s.size(), size - 1));
   }
@@ -463,13 +462,13 @@ class Builder {
       if (!r.label.empty()) {
         met1 m{};
         m.nmet = r.address;
-        put_text(m.vmetka, sizeof m.vmetka, r.label);
+        copy_field(m.vmetka, sizeof m.vmetka, r.label);
         image.labels.push_back(m);
         line.metka = static_cast<int16_t>(image.labels.size() - 1);
       }
       if (!r.comment.empty()) {
         comment c{};
-        put_text(c.comm, sizeof c.comm, r.comment);
+        copy_field(c.comm, sizeof c.comm, r.comment);
         image.comments.push_back(c);
         line.ncomment = static_cast<int16_t>(image.comments.size() - 1);
       }
@@ -497,11 +496,11 @@ class Builder {
     for (const auto& [j, entry] : numbering_.labels) {
       if (j < 1 || j > mn) { error(last, "label entry out of range"); continue; }
       image.labels[j].nmet = static_cast<uint16_t>(entry.first);
-      put_text(image.labels[j].vmetka, sizeof image.labels[j].vmetka, entry.second);
+      copy_field(image.labels[j].vmetka, sizeof image.labels[j].vmetka, entry.second);
     }
     for (const auto& [j, text] : numbering_.comments) {
       if (j < 1 || j > cn) { error(last, "comment record out of range"); continue; }
-      put_text(image.comments[j].comm, sizeof image.comments[j].comm, text);
+      copy_field(image.comments[j].comm, sizeof image.comments[j].comm, text);
     }
     for (std::size_t j = 0; j < rows_.size(); ++j) {
       const Row& r = rows_[j];
@@ -526,7 +525,7 @@ class Builder {
   void assemble(Image& image) {
     for (int s = 1; s < image.imax; ++s) {
       number& low = image.lines[s];
-      if (row_of(low) != kLowRow || row_of(image.lines[s - 1]) < lminp || low.ncomment == 0) continue;
+      if (row_of(low) != kRowLow || row_of(image.lines[s - 1]) < lminp || low.ncomment == 0) continue;
       const std::string text = image.comments[low.ncomment].comm;
       const std::string name = text.substr(0, std::min(text.find(' '), std::size_t{8}));
       if (name.empty()) continue;
@@ -647,15 +646,15 @@ Image decode(const std::vector<uint8_t>& bytes, uint16_t start) {
         if (cod[r] == 0) { row = r; break; }  // NOP, not the empty line
     const int length = row > 0 ? row_length(row) : 1;
     if (row <= 0 || j + length > bytes.size()) {
-      add(kDanRow, code);
+      add(kRowDan, code);
       ++j;
       continue;
     }
     add(row, code);
-    if (length == 2) add(is_in_or_out(row) ? kPortRow : kDataRow, bytes[j + 1]);
+    if (length == 2) add(is_in_or_out(row) ? kRowPort : kRowData, bytes[j + 1]);
     if (length == 3) {
-      add(kLowRow, bytes[j + 1]);
-      add(kHighRow, bytes[j + 2]);
+      add(kRowLow, bytes[j + 1]);
+      add(kRowHigh, bytes[j + 2]);
     }
     j += length;
   }
