@@ -29,21 +29,33 @@ std::string hex2(int v) {
   return s;
 }
 
+// The runner's own messages start a line, also after console output that
+// ended inside one.
+std::ostream& message(std::ostream& err, bool& mid_line) {
+  if (mid_line) err << '\n';
+  mid_line = false;
+  return err;
+}
+
 // A BDOS call from the program: false (with the reason in err) for a
 // function the runner does not have.
-bool bdos(i8080::Cpu& cpu, FlatBus& bus, std::ostream& out, std::ostream& err) {
+bool bdos(i8080::Cpu& cpu, FlatBus& bus, std::ostream& out, std::ostream& err, bool& mid_line) {
   const int function = cpu.ron[R_C];
   switch (function) {
     case 2:  // console output: the character in E
       out.put(static_cast<char>(cpu.ron[R_E]));
+      mid_line = cpu.ron[R_E] != '\n';
       return true;
     case 9: {  // print string: from DE up to '$'
       int a = cpu.ron[R_D] * 256 + cpu.ron[R_E];
-      for (int n = 0; n < 65536 && bus.mem[a] != '$'; ++n, a = (a + 1) & 0xFFFF) out.put(static_cast<char>(bus.mem[a]));
+      for (int n = 0; n < 65536 && bus.mem[a] != '$'; ++n, a = (a + 1) & 0xFFFF) {
+        out.put(static_cast<char>(bus.mem[a]));
+        mid_line = bus.mem[a] != '\n';
+      }
       return true;
     }
     default:
-      err << "BDOS function " << function << " (C = " << hex2(function) << "h) called from "
+      message(err, mid_line) << "BDOS function " << function << " (C = " << hex2(function) << "h) called from "
           << hex4(bus.osyo(cpu.SP) | bus.osyo(cpu.SP + 1) << 8) << "h: the runner has only functions 2 and 9\n";
       return false;
   }
@@ -72,9 +84,10 @@ Result run(const std::vector<uint8_t>& program, uint64_t limit, std::ostream& ou
   };
   for (;;) {
     if (bus.pc == 0x0000) return finish(0);
-    if (bus.pc == kBdos && !bdos(cpu, bus, out, err)) return finish(1);
+    if (bus.pc == kBdos && !bdos(cpu, bus, out, err, result.mid_line)) return finish(1);
     if (result.instructions >= limit) {
-      err << "stopped after " << limit << " instructions at " << hex4(bus.pc) << "h (--limit N sets the limit)\n";
+      message(err, result.mid_line) << "stopped after " << limit << " instructions at " << hex4(bus.pc)
+                                    << "h (--limit N sets the limit)\n";
       return finish(1);
     }
     const int at = bus.pc;
@@ -87,13 +100,13 @@ Result run(const std::vector<uint8_t>& program, uint64_t limit, std::ostream& ou
         ++result.instructions;
         break;
       case i8080::Event::Halt:
-        err << "HLT at " << hex4(at) << "h\n";
+        message(err, result.mid_line) << "HLT at " << hex4(at) << "h\n";
         return finish(1);
       case i8080::Event::Unknown:
-        err << "code " << hex2(com) << "h at " << hex4(at) << "h is no 8080 instruction\n";
+        message(err, result.mid_line) << "code " << hex2(com) << "h at " << hex4(at) << "h is no 8080 instruction\n";
         return finish(1);
       case i8080::Event::HandBack:
-        err << (com == 0xDB ? "IN" : "OUT") << " at " << hex4(at) << "h: the runner has no ports\n";
+        message(err, result.mid_line) << (com == 0xDB ? "IN" : "OUT") << " at " << hex4(at) << "h: the runner has no ports\n";
         return finish(1);
     }
   }
@@ -114,6 +127,10 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       }
       const std::string& n = args[++k];
       const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), limit);
+      if (ec == std::errc::result_out_of_range) {
+        err << "t8080 cpm: --limit " << n << ": too large (at most " << UINT64_MAX << ")\n";
+        return 2;
+      }
       if (ec != std::errc{} || end != n.data() + n.size() || limit == 0) {
         err << "t8080 cpm: --limit " << n << ": not a positive number of instructions\n";
         return 2;
@@ -154,8 +171,8 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         << hex4(kBdos) << "h holds " << kTpaBytes << "\n";
     return 1;
   }
-  const Result r = run(program, limit, out, err);
-  if (stats) err << "instructions " << r.instructions << ", cycles " << r.cycles << "\n";
+  Result r = run(program, limit, out, err);
+  if (stats) message(err, r.mid_line) << "instructions " << r.instructions << ", cycles " << r.cycles << "\n";
   return r.status;
 }
 

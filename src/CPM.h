@@ -50,6 +50,7 @@ struct Result {
   int status = 0;           // the exit status: 0 after JMP 0000
   uint64_t instructions = 0;
   uint64_t cycles = 0;
+  bool mid_line = false;    // the console output ended inside a line
 };
 
 // Runs the program's bytes loaded at 0100; the console output goes to out,

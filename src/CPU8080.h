@@ -289,8 +289,9 @@ I8080_INLINE int pop(Cpu& cpu, Bus& bus) {
 }
 template <class Bus>
 I8080_INLINE Event go(Cpu& cpu, Bus& bus, int address, int t) {
+  const bool inside = bus.transfer(address & 0xFFFF);  // a lookup's message shows T without this transfer
   cpu.cycles += t;
-  return bus.transfer(address & 0xFFFF) ? Event::Jumped : Event::Outside;
+  return inside ? Event::Jumped : Event::Outside;
 }
 inline int hl(const int* r) { return r[R_H] * 256 + r[R_L]; }
 }  // namespace detail

@@ -844,8 +844,9 @@ Run::Next Run::interrupt() {
   osyi(m_.SP, back & 0xFF);
   par_[P_SP] = m_.SP;
   m_.inta = 1;
+  const bool inside = transfer(vector);  // the lookup's message shows T without the interrupt's cycles
   m_.cycles += 17;
-  if (!transfer(vector)) {
+  if (!inside) {
     // As after a jump out of the program: the interrupted line stays highlighted.
     pinned_ = true;
     pin_line_ = i_from;

@@ -138,6 +138,8 @@ TEST(CpmRunner, EndsAndConsoleCalls) {
       {"RET to the warm boot", {0xC9}, 0, "", ""},
       {"0006 names the BDOS", {0x2A, 0x06, 0x00, 0x5C, 0x0E, 0x02, 0xCD, 0x05, 0x00, 0xC9}, 0, "\xFE", ""},
       {"HLT", {0x00, 0x76}, 1, "", "HLT at 0101h"},
+      {"a message after output within a line starts a line", {0x0E, 0x02, 0x1E, 'A', 0xCD, 0x05, 0x00, 0x76}, 1, "A",
+       "\nHLT at 0107h"},
       {"no instruction", {0x08}, 1, "", "code 08h at 0100h"},
       {"another BDOS function", {0x0E, 0x01, 0xCD, 0x05, 0x00}, 1, "", "BDOS function 1 (C = 01h) called from 0105h"},
       {"a port", {0xD3, 0x10}, 1, "", "OUT at 0100h"},
@@ -182,6 +184,7 @@ TEST_F(CpmFiles, BadInputGetsAClearError) {
       {{file("big.com", cpm::kTpaBytes + 1)}, 1, "64769 bytes"},
       {{}, 2, "usage: t8080 cpm"},
       {{"--limit", "x", file("nop.com", 1)}, 2, "--limit x"},
+      {{"--limit", "99999999999999999999", file("nop.com", 1)}, 2, "too large"},
       {{"--limit"}, 2, "--limit needs"},
       {{"--fast", file("nop.com", 1)}, 2, "usage"},
   };

@@ -855,6 +855,27 @@ TEST(Waits, EachWaitShowsItsMessageAndTakesItsOwnKey) {
   }
 }
 
+// A transfer to an address past the program: T stays as it was while the
+// lookup's message waits, and gains the transfer's cycles with the end.
+TEST(Waits, TheTimeOfATransferPastTheProgramComesAfterTheLookup) {
+  struct Case { const char* name; bool interrupt; int keys; const char* time; } const cases[] = {
+      {"JMP: the lookup", false, 0, "0.000010"}, {"JMP: the transfer", false, 1, "0.000020"},
+      {"interrupt: the lookup", true, 0, "0.000010"}, {"interrupt: the transfer", true, 1, "0.000027"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    const int imax = load({0x31, 0x80, 0x20, 0xC3, 0x00, 0x09, 0x76});  // LXI SP,2080; JMP 0900
+    answer_start(s);
+    s.f(2);
+    if (c.interrupt) s.f(3).type("0900");
+    else s.f(2);
+    for (int k = 0; k < c.keys; ++k) s.f(4);
+    EXPECT_FALSE(simulate(s, imax).returned);
+    EXPECT_TRUE(contains(s.text(11), c.keys ? "вне пpогpаммы" : "Последний адpес 0806")) << s.text(11);
+    EXPECT_EQ(s.text(1, 65, 72), c.time);
+  }
+}
+
 // A message closed, the screen under it is as it was: no strip of another
 // colour stays on row 11.
 TEST(Waits, ScreenUnderAMessageIsPutBack) {
