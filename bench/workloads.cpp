@@ -25,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+constexpr int kTerminalKbhitInterval = 1024;  // console/terminal.cpp's
+
 struct Workload {
   const char* name;
   const char* file;
@@ -44,6 +46,7 @@ differential::Case whole_run(const std::vector<int>& bytes, bool accelerated) {
   c.name = "run";
   c.bytes = bytes;
   c.idle_polls = 1L << 40;
+  c.kbhit_interval = kTerminalKbhitInterval;
   c.script = [accelerated](console::HeadlessBackend& b) {
     differential::start(b, "0100", "8000", "9000");
     if (accelerated) differential::accelerated(b);
@@ -53,12 +56,14 @@ differential::Case whole_run(const std::vector<int>& bytes, bool accelerated) {
   return c;
 }
 
-double seconds_of_run(const std::vector<int>& bytes, bool accelerated, uint64_t* steps = nullptr) {
+double seconds_of_run(const std::vector<int>& bytes, bool accelerated, uint64_t* steps = nullptr,
+                      uint64_t* cycles = nullptr) {
   const differential::Case c = whole_run(bytes, accelerated);
   const auto t0 = Clock::now();
   const differential::Outcome o = differential::run(c, true);
   const double s = std::chrono::duration<double>(Clock::now() - t0).count();
   if (steps) *steps = o.m.steps;
+  if (cycles) *cycles = o.m.cycles;
   return s;
 }
 
@@ -169,6 +174,99 @@ bool check_random(int count) {
   return differing == 0;
 }
 
+
+// ---- the terminal run ------------------------------------------------------------
+// The real program in an 80 x 25 session of a tmux server of our own: the
+// program file opened from the start screen, the simulator started with RAM
+// 8000-9000, the display chosen, then F5 until the header shows the time T
+// of the whole run (the screen after the run).
+class Terminal {
+ public:
+  Terminal(fs::path exe, fs::path dir) : exe_(std::move(exe)), dir_(std::move(dir)), socket_(dir_ / "tmux-0") {}
+  ~Terminal() { tmux("kill-server"); }
+
+  // Seconds from F5 to the final screen, or a negative value on failure;
+  // a session that did not come up is tried once more. Each run has a
+  // server of its own, so none meets the one before on its way out.
+  double run(const fs::path& workspace, const std::string& name, bool accelerated, uint64_t cycles) {
+    const double s = run_once(workspace, name, accelerated, cycles);
+    return s >= 0 ? s : run_once(workspace, name, accelerated, cycles);
+  }
+
+ private:
+  double run_once(const fs::path& workspace, const std::string& name, bool accelerated, uint64_t cycles) {
+    char t[32];
+    const std::string final_time(t, static_cast<std::size_t>(format_time(cycles, t)));
+    tmux("kill-server");
+    socket_ = dir_ / ("tmux-" + std::to_string(++runs_));
+    const std::string command = "cd '" + workspace.string() + "' && env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 '" +
+                                exe_.string() + "'; sleep 60";
+    tmux("new-session -d -s t -x 80 -y 25 \"" + command + "\"");
+    if (!wait_for("F1-пpогpаммиpование")) return -1;
+    keys("F2");
+    if (!wait_for(name)) return -1;
+    keys("Enter");
+    if (!wait_for("0100")) return -1;
+    keys("F8");
+    if (!wait_for("КЛАВИШИ СИМУЛЯТОРА")) return -1;
+    keys("Space");
+    if (!wait_for("начальный адpес")) return -1;
+    keys("-l 0100");
+    if (!wait_for("начальный адpес ОЗУ")) return -1;
+    keys("-l 8000");
+    if (!wait_for("конечный адpес ОЗУ")) return -1;
+    keys("-l 9000");
+    if (!wait_for("Pегистp пpизнаков")) return -1;
+    if (accelerated) {
+      keys("F9");
+      if (!wait_for("Ускоpенно")) return -1;
+      keys("+");
+      if (!wait_for("Ускоpенно", true)) return -1;
+    }
+    const auto t0 = Clock::now();
+    keys("F5");
+    while (header().find(final_time) == std::string::npos) {
+      if (Clock::now() - t0 > std::chrono::seconds(60)) return -1;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    tmux("kill-server");
+    return seconds;
+  }
+
+  int tmux(const std::string& args) {
+    return std::system(("tmux -S '" + socket_.string() + "' " + args + " >/dev/null 2>&1").c_str());
+  }
+  void keys(const std::string& k) { tmux("send-keys -t t " + k); }
+  std::string screen() {
+    FILE* p = popen(("tmux -S '" + socket_.string() + "' capture-pane -t t -p 2>/dev/null").c_str(), "r");
+    if (!p) return {};
+    std::string s;
+    char b[4096];
+    for (std::size_t n; (n = std::fread(b, 1, sizeof b, p)) > 0;) s.append(b, n);
+    pclose(p);
+    return s;
+  }
+  std::string header() {
+    const std::string s = screen();
+    return s.substr(0, s.find('\n'));
+  }
+  // Until text is on the screen (or, gone, off it), at most ten seconds.
+  bool wait_for(const std::string& text, bool gone = false) {
+    const auto t0 = Clock::now();
+    while ((screen().find(text) == std::string::npos) != gone) {
+      if (Clock::now() - t0 > std::chrono::seconds(10)) {
+        std::printf("  terminal: waited in vain for %s\"%s\"\n", gone ? "the end of " : "", text.c_str());
+        return false;
+      }
+      usleep(5000);
+    }
+    return true;
+  }
+
+  fs::path exe_, dir_, socket_;
+  int runs_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,12 +289,11 @@ int main(int argc, char** argv) {
   };
   if (checked && !check(workloads)) ok = false;
 
+  const fs::path dir = fs::temp_directory_path() / ("t8080-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
   const bool simh = on_path("altairz80") && fs::exists(shared / "simh.ini");
-  fs::path dir;
   if (simh) {
     // The reference ini for each program, and for a program that halts at once.
-    dir = fs::temp_directory_path() / ("t8080-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir);
     std::ifstream in(shared / "simh.ini");
     const std::string ini{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     for (const char* name : {"w1.bin", "w2.bin", "hlt.bin"}) {
@@ -211,17 +308,42 @@ int main(int argc, char** argv) {
     std::printf("altairz80 not on the PATH (Debian package simh): the project's figures alone\n");
   }
 
+  // The terminal run needs tmux and the program and its tool beside this
+  // benchmark; each program file in a workspace of its own. Its start-up
+  // is a NOP and a HLT, so that row 2 changes.
+  const fs::path here = fs::canonical("/proc/self/exe").parent_path();
+  const bool terminal = on_path("tmux") && fs::exists(here / "trainer8080") && fs::exists(here / "t8080");
+  auto program_file = [&](const std::string& name, const std::vector<int>& bytes) {
+    const fs::path ws = dir / ("ws-" + name);
+    fs::create_directories(ws);
+    std::ofstream bin(dir / (name + ".raw"), std::ios::binary);
+    for (int b : bytes) bin.put(static_cast<char>(b));
+    bin.close();
+    const std::string cmd = "'" + (here / "t8080").string() + "' from-bin '" + (dir / (name + ".raw")).string() +
+                            "' 0100 '" + (ws / ("ZJ" + name)).string() + "' >/dev/null";
+    return std::system(cmd.c_str()) == 0 ? ws : fs::path();
+  };
+  const fs::path start_ws = terminal ? program_file("ST", {0x00, 0x76}) : fs::path();
+  if (!terminal) std::printf("tmux, trainer8080 or t8080 missing: no terminal run\n");
+  Terminal tty(here / "trainer8080", dir);
+
   const std::vector<int> halt = {0x76};
   for (const Workload& w : workloads) {
-    std::vector<double> fast, normal, reference, start_ours, start_simh;
-    uint64_t steps = 0;
+    std::vector<double> fast, normal, reference, start_ours, start_simh, tty_fast, tty_normal, tty_start;
+    uint64_t steps = 0, cycles = 0;
+    const fs::path ws = terminal ? program_file(w.name, w.bytes) : fs::path();
     for (int r = 0; r < rounds; ++r) {
       start_ours.push_back(seconds_of_run(halt, true));
-      fast.push_back(seconds_of_run(w.bytes, true, &steps));
+      fast.push_back(seconds_of_run(w.bytes, true, &steps, &cycles));
       normal.push_back(seconds_of_run(w.bytes, false));
       if (simh) {
         start_simh.push_back(seconds_of_simh(dir, "hlt.bin.ini"));
         reference.push_back(seconds_of_simh(dir, std::string(w.file) + ".ini"));
+      }
+      if (terminal && !ws.empty()) {
+        tty_start.push_back(tty.run(start_ws, "ST", true, 4));  // NOP
+        tty_fast.push_back(tty.run(ws, w.name, true, cycles));
+        tty_normal.push_back(tty.run(ws, w.name, false, cycles));
       }
     }
     const uint64_t instructions = steps + 1;  // the HLT is not counted as a step
@@ -231,15 +353,31 @@ int main(int argc, char** argv) {
       ok = false;
     }
     const double s0 = median(start_ours);
+    const double ref = simh ? median(reference) - median(start_simh) : 0;
+    std::printf("%s, %d rounds: M instructions/s%s\n", w.name, rounds, simh ? ", and as a ratio of altairz80 no-MMU" : "");
+    auto line = [&](const char* what, double seconds) {
+      std::printf("  %-24s %6.0f", what, instructions / seconds / 1e6);
+      if (simh) std::printf("  %5.2f", ref / seconds);
+      std::printf("\n");
+    };
     const double accel = median(fast) - s0, norm = median(normal) - s0;
-    std::printf("%s: accelerated %.0f M instructions/s, normal display %.0f M/s (%d rounds)\n", w.name,
-                instructions / accel / 1e6, instructions / norm / 1e6, rounds);
-    if (simh) {
-      const double ref = median(reference) - median(start_simh);
-      std::printf("%s: altairz80 no-MMU %.0f M/s; ratio accelerated/altairz80 %.2f, normal/altairz80 %.2f\n",
-                  w.name, instructions / ref / 1e6, ref / accel, ref / norm);
+    if (simh) line("altairz80 no-MMU", ref);
+    line("accelerated, headless", accel);
+    line("normal, headless", norm);
+    const bool tty_ok = !tty_fast.empty() && std::none_of(tty_fast.begin(), tty_fast.end(), [](double x) { return x < 0; }) &&
+                        std::none_of(tty_normal.begin(), tty_normal.end(), [](double x) { return x < 0; }) &&
+                        std::none_of(tty_start.begin(), tty_start.end(), [](double x) { return x < 0; });
+    if (tty_ok) {
+      const double t0 = median(tty_start);
+      const double tf = median(tty_fast) - t0, tn = median(tty_normal) - t0;
+      line("accelerated, terminal", tf);
+      line("normal, terminal", tn);
+      std::printf("  terminal/headless: accelerated %.2f, normal %.2f (F5 to the final screen in tmux, start-up %.3f s)\n",
+                  accel / tf, norm / tn, t0);
+    } else if (terminal) {
+      std::printf("  the terminal run failed\n");
     }
   }
-  if (simh) fs::remove_all(dir);
+  fs::remove_all(dir);
   return ok ? 0 : 1;
 }

@@ -35,7 +35,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kPollEvery = std::chrono::milliseconds(1);      // terminal checks while running
 constexpr auto kPresentEvery = std::chrono::milliseconds(15);  // frame rate while running
-constexpr int kKbhitInterval = 64;                             // kbhit calls between clock checks
+// kbhit calls between clock checks: a few microseconds of a run, and a
+// clock read every 64 cost it a tenth of its speed.
+constexpr int kKbhitInterval = 1024;
 constexpr int kCtrlC = 3;
 
 // A terminfo string the entry has (tigetstr gives -1 for a name it does not know).

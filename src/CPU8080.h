@@ -91,13 +91,14 @@ I8080_INLINE int prisw(int txm, int a2, int c, int k, int* pris) {
     default: r = txm | a2; break;
   }
   pris[F_C] = k >= 3 ? 0 : (r >> 8) & 1;
+  // Bit 4 of operand ^ operand ^ sum is the carry (or borrow) into bit 4.
+  if (k == 0) pris[F_AC] = ((txm ^ a2 ^ r) >> 4) & 1;
+  else if (k <= 2) pris[F_AC] = (~(txm ^ a2 ^ r) >> 4) & 1;
+  else if (k == 3) pris[F_AC] = ((txm | a2) >> 3) & 1;
+  else pris[F_AC] = 0;
   r &= 0xFF;
   pris[F_Z] = r == 0;
   pris[F_M] = r >> 7;
-  if (k == 0) pris[F_AC] = (txm & 0x0F) + (a2 & 0x0F) + carry_in > 0x0F;
-  else if (k <= 2) pris[F_AC] = (txm & 0x0F) - (a2 & 0x0F) - (k == 1 ? carry_in : 0) >= 0;
-  else if (k == 3) pris[F_AC] = ((txm | a2) >> 3) & 1;
-  else pris[F_AC] = 0;
   pris[F_P] = kEvenParity[r];
   return r;
 }

@@ -69,14 +69,29 @@ void draw_statement(const exercise::Exercise& ex, const char* keys) {
   put_text(1, 25, keys, kFrameAttr);
 }
 
-// A box of up to four rows until a key.
+// A box until a key. A row too long for it goes on under its lead ("До:    ",
+// "Случай 2: "), cut at blanks; the box grows down to fit.
 void box(const std::vector<std::string>& rows) {
-  fill_rect(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, kBoxAttr);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::string& s = rows[r];
-    put_text(kBoxLeft + 2, kBoxTop + 1 + static_cast<int>(r),
-             s.substr(0, std::min<std::size_t>(s.size(), kBoxRight - kBoxLeft - 3)), kBoxAttr);
+  constexpr std::size_t kWidth = kBoxRight - kBoxLeft - 3;
+  std::vector<std::string> lines;
+  for (const std::string& row : rows) {
+    const std::size_t colon = row.find(": ");
+    const std::size_t body = colon == std::string::npos ? std::string::npos : row.find_first_not_of(' ', colon + 1);
+    const std::size_t indent = body != std::string::npos && body <= 12 ? body : 2;
+    std::string rest = row;
+    while (rest.size() > kWidth) {
+      std::size_t cut = rest.rfind(' ', kWidth);
+      if (cut == std::string::npos || cut <= indent) cut = kWidth;
+      lines.push_back(rest.substr(0, cut));
+      const std::size_t next = rest.find_first_not_of(' ', cut);
+      rest = next == std::string::npos ? std::string() : std::string(indent, ' ') + rest.substr(next);
+    }
+    lines.push_back(rest);
   }
+  const int bottom = std::min(kBoxTop + static_cast<int>(lines.size()) + 1, 24);
+  fill_rect(kBoxLeft, kBoxTop, kBoxRight, std::max(bottom, kBoxBottom), kBoxAttr);
+  for (std::size_t r = 0; r < lines.size() && kBoxTop + 1 + static_cast<int>(r) < bottom; ++r)
+    put_text(kBoxLeft + 2, kBoxTop + 1 + static_cast<int>(r), lines[r], kBoxAttr);
   _setcursortype(_NOCURSOR);
   read_key();
 }
@@ -127,6 +142,7 @@ void draw_list(const std::vector<Offered>& list, int top, int chosen) {
 
 // The statement from the list: Enter takes the exercise, Esc goes back.
 bool take(const exercise::Exercise& ex) {
+  fill_rect(1, kListTop, 80, kListBottom, kListAttr);  // no list rows beside the page
   draw_statement(ex, "Enter - к программе   Esc - к списку заданий"_cp);
   for (;;) {
     const int key = read_key();
@@ -217,8 +233,11 @@ void exercise_check(const number* numb, int imax) {
                      std::to_string(report.failures.size()) + ".");
       rows.push_back(exercise::mark_solved(current->name) ? "Задание отмечено как решённое."_cp
                                                           : "Не могу записать файл RESHENO.TXT"_cp);
-    } else if (const int k = report.first_failure(); k >= 0 && report.program_fault.empty()) {
-      rows.push_back("До:    "_cp + exercise::describe(current->cases[k].before, false));
+    } else if (const int k = report.first_failure();
+               k >= 0 && report.program_fault.empty() && current->cases[k].shown) {
+      // A hidden case keeps its input to itself: only the difference is shown.
+      const std::string before = exercise::describe(current->cases[k].before, false);
+      rows.push_back("До:    "_cp + (before.empty() ? "-" : before));  // as the statement page has it
       rows.push_back("После: "_cp + exercise::describe(current->cases[k].after, true));
     }
     rows.push_back("Любая клавиша - к программе"_cp);

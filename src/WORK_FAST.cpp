@@ -11,8 +11,9 @@
 //   - a transfer to an address outside the program (messages, end of run);
 //   - an instruction whose bytes reach past the last line (end of program),
 //     a call on the last three lines (its return address is the record after
-//     the program) and a transfer whose bytes cross the bottom of the
-//     listing window (the page turn before the transfer is step's to draw).
+//     the program), a jump not taken on the last three (the run ends after
+//     it) and a transfer whose bytes cross the bottom of the listing window
+//     (the page turn before the transfer is step's to draw).
 // It hands back after an instruction whose keyboard check the run loop must
 // make itself (the eighth polls, where it may bring the screen up to date,
 // and any key that waits), so keys act after the same instruction as in the
@@ -36,6 +37,7 @@ bool g_on = true;
 // before a store need not be read again after it.
 std::array<uint16_t, kLines + 2> g_code{};
 unsigned g_decoded = 0;  // counts the decodes, so each loop knows when its handler table is stale
+uint64_t g_handed_back = 0;
 
 using i8080::Event;
 using i8080::Kind;
@@ -127,13 +129,19 @@ I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
     return false;  // dialogs, messages, the interrupt flag
   } else {
     // One comparison for "still in the program" and "still on the page";
-    // a transfer needs its operand lines (and a call the line after them
-    // for its return address), a return taken none.
+    // a jump taken needs its operand lines only, so one on the program's
+    // last lines stays here; a call also needs the line after them for its
+    // return address, a return taken none.
     bool edge = false;
     if constexpr (k == Kind::Rcc) {
       if (!i8080::condition_holds((COM >> 3) & 7, cpu.pris.data()) && bus.i + 1 > bus.limit) return false;
     } else if constexpr (k == Kind::Rst) {
       if (bus.i + 1 > bus.imax) return false;
+    } else if constexpr (k == Kind::Jmp) {
+      if (bus.i + kLength - 1 > bus.limit) return false;
+    } else if constexpr (k == Kind::Jcc) {
+      const bool taken = i8080::condition_holds((COM >> 3) & 7, cpu.pris.data());
+      if (bus.i + kLength - (taken ? 1 : 0) > bus.limit) return false;
     } else if constexpr (i8080::transfers(k)) {
       if constexpr (k != Kind::Ret) {
         if (bus.i + kLength > bus.limit) return false;
@@ -278,6 +286,7 @@ poll: {
 #undef FAST_STOP_AND_DISPATCH
 
 hand_back:
+  ++g_handed_back;
   end = FastEnd::Step;
 done:
   console::set_kbhit_countdown(end == FastEnd::Poll ? 1 : budget);
@@ -325,3 +334,4 @@ void fast_replay(Machine& m, int imax, unsigned base, int& i, int& y, uint64_t n
 
 void set_fast_run(bool on) { g_on = on; }
 bool fast_run_on() { return g_on; }
+uint64_t fast_hand_backs() { return g_handed_back; }

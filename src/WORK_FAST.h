@@ -47,3 +47,5 @@ void fast_replay(Machine& m, int imax, unsigned base, int& i, int& y, uint64_t n
 // The tests compare the fast path with the plain step loop.
 void set_fast_run(bool on);
 bool fast_run_on();
+// Instructions handed back to step so far.
+uint64_t fast_hand_backs();

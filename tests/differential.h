@@ -22,7 +22,7 @@
 namespace differential {
 
 // The scripted keyboard, asked as often as the caller chooses (the terminal
-// asks every 64 kbhit calls).
+// asks the clock every 1024 kbhit calls; the tests poll more often).
 class Backend : public console::HeadlessBackend {
  public:
   explicit Backend(int interval) : interval_(interval) {}

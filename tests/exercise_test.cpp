@@ -281,6 +281,23 @@ TEST(ExerciseFormat, RefusesWhatBreaksItWithTheLine) {
   }
 }
 
+// The example file of README, copied as a teacher copies it, is an exercise.
+TEST(ExerciseFormat, TheExampleFileOfTheReadmeReads) {
+  std::ifstream readme(kSource / "README.md");
+  std::string line, file;
+  bool in = false;
+  while (std::getline(readme, line)) {
+    if (line.find("This one is a whole exercise file:") != std::string::npos) in = true;
+    else if (in && line.rfind("    ", 0) == 0) file += line.substr(4) + "\n";
+    else if (in && !file.empty()) break;
+  }
+  ASSERT_FALSE(file.empty()) << "README's example file";
+  const exercise::Exercise ex = parsed(file);
+  EXPECT_EQ(utf8(ex.title), "Сумма двух байтов");
+  EXPECT_EQ(ex.start, 0x800);
+  EXPECT_EQ(ex.cases.size(), 2u);
+}
+
 TEST(ExerciseFormat, StatementPageShowsTheExamplesOnly) {
   const exercise::Exercise ex = parsed(
       "# remark\nTITLE: Сумма\nstart: 800h\nram: 8000-8001\nlimit: 300\ntext:\n  Сложите.\n# kept\nend\n"
@@ -336,6 +353,8 @@ TEST(ExerciseScreens, FromTheStartScreenToAnEmptyProgramAndACheckThatPasses) {
     EXPECT_EQ(s.attr(3, 3), 126);
     EXPECT_NE(row_of_text(s, "Пример 1. До:    [8000]=3C"), -1);
     EXPECT_EQ(s.text(25, 1, 44), "Enter - к программе   Esc - к списку заданий");
+    EXPECT_EQ(row_of_text(s, "-push-pop"), -1) << "no list row beside the page";
+    EXPECT_EQ(row_of_text(s, "02-mov"), -1);
   }
   Scenario s;
   s.f(4).ext(console::scan::Down).ext(console::scan::Down).enter().enter();
@@ -358,8 +377,9 @@ TEST(ExerciseScreens, FromTheStartScreenToAnEmptyProgramAndACheckThatPasses) {
   EXPECT_EQ(again.text(row - 1, 2, 2), " ");
 }
 
-// A failing check names the case and shows it; a key gives the editor back
-// with the program as it was; the statement comes back from the menu.
+// A failing check names the case and shows an example's state (a hidden
+// case's stays unseen); a key gives the editor back with the program as it
+// was; the statement comes back from the menu.
 TEST(ExerciseScreens, AFailingCheckAndTheStatementLeaveTheProgramAlone) {
   TempDir tmp;
   Scenario s;
@@ -371,6 +391,27 @@ TEST(ExerciseScreens, AFailingCheckAndTheStatementLeaveTheProgramAlone) {
   EXPECT_EQ(s.text(11, 8, 23), "До:    [8000]=3C");
   EXPECT_FALSE(fs::exists(exercise::kSolvedFile));
   const std::string listing = s.text(5) + s.text(8);
+
+  // The example passes, a hidden case fails: its input stays unseen.
+  Scenario hidden;
+  hidden.f(4).ext(console::scan::Down).ext(console::scan::Down).enter().enter();
+  hidden.type("mvi a").enter().type("3c");
+  hidden.type("sta ").enter().type("0180");
+  hidden.type("sta ").enter().type("1080");
+  hidden.type("hlt").enter();
+  hidden.f(6).f(5);
+  hidden.run();
+  EXPECT_EQ(hidden.text(10, 8, 42), "Случай 2: [8001] = 3C, ожидалось 00");
+  EXPECT_EQ(hidden.text(11, 8, 34), "Любая клавиша - к программе");
+  EXPECT_EQ(row_of_text(hidden, "До:"), -1);
+
+  Scenario nothing_before;
+  nothing_before.f(4).enter().enter();
+  nothing_before.type("hlt").enter();
+  nothing_before.f(6).f(5);
+  nothing_before.run();
+  EXPECT_EQ(nothing_before.text(10, 8, 37), "Случай 1: A = 00, ожидалось 05");
+  EXPECT_EQ(nothing_before.text(11, 8, 15), "До:    -") << "as on the statement page";
 
   Scenario back;
   back.f(4).ext(console::scan::Down).ext(console::scan::Down).enter().enter();
@@ -571,4 +612,25 @@ TEST(ExerciseScreens, TheCurrentDirectorysFilesComeFirstAndABrokenOneSaysWhy) {
   own.f(4).ext(console::scan::Down).enter().enter();
   own.run();
   EXPECT_EQ(own.text(2, 10, 13), "0900") << "the teacher's start address";
+}
+
+// A difference or an example too long for the box goes on in the next rows,
+// under its lead, and the box grows to hold them.
+TEST(ExerciseScreens, LongRowsOfTheCheckWrapInTheBox) {
+  TempDir tmp;
+  std::ofstream("00-long.zad") << "title: Длинный пример\nstart: 0800\nram: 8000-80FF\ntext:\nТекст.\nend\n"
+                                  "example:\nbefore: INT1=0008\n"
+                                  "after: [8000]=01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 halt\n";
+  Scenario s;
+  s.f(4).enter().enter();
+  s.type("hlt").enter();
+  s.f(6).f(5);
+  s.run();
+  EXPECT_EQ(s.text(10, 8, 68), "Случай 1: прерывание после 1-й команды не принято: прерывания");
+  EXPECT_EQ(s.text(11, 8, 26), "          запрещены");
+  EXPECT_EQ(s.text(12, 8, 47), "До:    прерывание 0008 после 1-й команды");
+  EXPECT_EQ(s.text(13, 8, 71), "После: [8000]=01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11");
+  EXPECT_EQ(s.text(14, 8, 26), "       12 13 14 HLT");
+  EXPECT_EQ(s.text(15, 8, 34), "Любая клавиша - к программе");
+  EXPECT_EQ(s.attr(16, 10), 126) << "the box's lower edge";
 }

@@ -244,6 +244,40 @@ std::vector<Case> workload_cases() {
 INSTANTIATE_TEST_SUITE_P(Workloads, FastRunAgrees, ::testing::ValuesIn(workload_cases()),
                          [](const auto& param_info) { return param_info.param.name; });
 
+// ---- a loop closed by a jump on the program's last lines ---------------------------
+
+// 256 passes of a loop whose jump back is the last instruction: a JMP, and a
+// JNZ that the run falls off the end after. Either stays on the fast path;
+// step takes only the HLT or the end of the program.
+TEST(FastRunLastLines, JumpOnTheLastLinesStaysOnTheFastPath) {
+  const std::vector<int> jmp = {
+      0x06, 0x00,        // 0100 MVI B,00
+      0xC3, 0x07, 0x01,  // 0102 JMP 0107
+      0x76,              // 0105 HLT
+      0x00,              // 0106 NOP
+      0x05,              // 0107 DCR B
+      0xCA, 0x05, 0x01,  // 0108 JZ 0105
+      0xC3, 0x07, 0x01,  // 010B JMP 0107
+  };
+  const std::vector<int> jnz = {
+      0x06, 0x00,        // 0100 MVI B,00
+      0x04,              // 0102 INR B
+      0x3C,              // 0103 INR A
+      0xC2, 0x02, 0x01,  // 0104 JNZ 0102
+  };
+  for (bool accel : {true, false})
+    for (const auto& [name, bytes] : {std::pair{"Jmp", jmp}, std::pair{"Jnz", jnz}}) {
+      const Case c = run_case(std::string(name) + (accel ? "Accelerated" : "Normal"), bytes, "8000", "80ff",
+                              accel, {}, {});
+      SCOPED_TRACE(c.name);
+      const uint64_t before = fast_hand_backs();
+      const differential::Outcome fast = differential::run(c, true);
+      EXPECT_LE(fast_hand_backs() - before, 2u);
+      EXPECT_GT(fast.m.steps, 512u);
+      EXPECT_EQ(differential::compare(c), "");
+    }
+}
+
 // ---- random programs ------------------------------------------------------------
 
 std::vector<Case> random_cases() {

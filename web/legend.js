@@ -8,6 +8,8 @@
   // included); the first that matches.
   var SCREENS = [
     { name: 'start', row: 25, starts: 'F1-пpогpаммиpование' },
+    // a demonstration's remarks, over the editor, on the way to the simulator
+    { name: 'simulator', row: 0, has: 'Демонстpационная пpогpамма ' },
     { name: 'editor', row: 25, starts: 'F1 команды F2 вставить' },
     { name: 'simulator', row: 25, has: 'F2 шаг' },
     { name: 'simulator', row: 0, has: 'КЛАВИШИ СИМУЛЯТОРА' },  // its page of keys on the way in
@@ -42,7 +44,7 @@
     editor: {
       title: 'Редактор',
       keys: [
-        ['Набор', 'мнемокод (MVI A) или код (3E) в строке, Enter — дальше; ← — поля кода и метки'],
+        ['Набор', 'мнемокод (MVI A), Enter — код появится сам; ← — поле кода (3E), ещё ← — поле метки'],
         ['↑ ↓ PgUp PgDn', 'по листингу'],
         ['F1', 'справка по командам 8080'],
         ['F2 / F3', 'вставить / удалить команду'],

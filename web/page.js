@@ -288,6 +288,12 @@
   });
   textEl.addEventListener('compositionend', takeText);
   function focusScreen() { textEl.focus({ preventScroll: true }); }
+  // A touch browser opens its keyboard only when the field gains the focus:
+  // one closed by hand stays closed for a field that kept it.
+  function openKeyboard() {
+    textEl.blur();
+    focusScreen();
+  }
 
   // A touch on the page gives the screen the keys only on the screen itself:
   // elsewhere it would open the on-screen keyboard for nothing.
@@ -301,7 +307,8 @@
     }
     if (lastPointer !== 'mouse' && !frameEl.contains(e.target)) return;
     e.preventDefault();
-    focusScreen();
+    if (lastPointer === 'mouse') focusScreen();
+    else openKeyboard();
   });
   focusScreen();
   // Alt released alone would move the focus to the browser's menu bar.
@@ -350,7 +357,7 @@
     b.addEventListener('click', function () {
       startAudio();
       if (k[1] === 'Alt') return setAlt(!altDown);
-      if (k[1] === 'keyboard') return focusScreen();
+      if (k[1] === 'keyboard') return openKeyboard();
       setAlt(false);
       keyTime = performance.now();
       page.queue(dosKeys.dosKey({ key: k[1], code: '', altKey: false, ctrlKey: false, shiftKey: false }));

@@ -210,6 +210,8 @@ test('at a phone\'s size: the screen as wide as the window, the key bar below it
   const [frame, bar] = await Promise.all(['#frame', '#keybar'].map((s) => page.locator(s).boundingBox()));
   assert.ok(frame.width > 340 && frame.width <= 360, `the screen is ${frame.width} px wide`);
   assert.ok(bar && bar.y >= frame.y + frame.height, 'the key bar is below the screen');
+  const legend = await page.locator('#legend').boundingBox();
+  assert.ok(legend.x >= 4 && legend.x + legend.width <= 356, `the legend's text runs to the window's edge: ${JSON.stringify(legend)}`);
   const tap = (key) => page.tap(`#keybar button[data-key="${key}"]`);
 
   await tap('F1');
@@ -220,6 +222,15 @@ test('at a phone\'s size: the screen as wide as the window, the key bar below it
   await page.keyboard.insertText('0800');
   await tap('Enter');
   await screen.waitFor('0800', { row: 2 });
+  // The field keeps the focus, so a keyboard closed by hand opens again
+  // only if a tap on the screen or on the keyboard key gives it anew.
+  await page.evaluate(() => {
+    window.focusCount = 0;
+    document.getElementById('text-in').addEventListener('focus', () => window.focusCount++);
+  });
+  await page.tap('#frame');
+  await tap('keyboard');
+  assert.equal(await page.evaluate(() => window.focusCount), 2, 'the text field gained the focus on each tap');
   // The on-screen keyboard's Backspace: no key event, a change it cannot
   // make in the empty field.
   await page.keyboard.insertText('mvi x');
