@@ -93,7 +93,10 @@ class Run {
 
  private:
   bool fast() const { return avt_ == 1 && yck_ == 1; }
-  undo::Place place() const { return {i_, y_, port_panel_}; }
+  // The current line's place, also while PgDn or PgUp shows another page.
+  undo::Place place() const {
+    return paged_ ? undo::Place{paged_->line, paged_->row, port_panel_} : undo::Place{i_, y_, port_panel_};
+  }
   int port_entry(bool input, int port);
   void show_port_panel();
   void step_back();

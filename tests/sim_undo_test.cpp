@@ -195,6 +195,43 @@ TEST(StepBack, TakesBackEachKindOfChange) {
   }
 }
 
+// A change made while PgDn shows another page: F4 takes it back to the
+// current line, not to the last line of the page shown.
+TEST(StepBack, ChangeMadeOnAnotherPage) {
+  std::vector<int> program = {0x3E, 0x05};  // MVI A,05; 30 NOPs; HLT
+  program.resize(32, 0x00);
+  program.push_back(0x76);
+  const std::function<void(HeadlessBackend&)> changes[] = {
+      [](HeadlessBackend& b) {
+        f(b, 6);
+        f(b, 7);
+        b.type("5a");
+        b.byte(27);
+      },
+      [](HeadlessBackend& b) {
+        f(b, 6);
+        f(b, 4);
+        b.type("2003");
+        b.type("3f");
+        b.byte(13);
+        b.byte(27);
+      },
+  };
+  const Seen before = simulate(program, [](HeadlessBackend& b) { f(b, 2); });
+  for (const auto& change : changes) {
+    const Seen back = simulate(program, [&](HeadlessBackend& b) {
+      f(b, 2);
+      b.ext(scan::PgDn);
+      change(b);
+      f(b, 4);
+    });
+    expect_same_machine(before.m, back.m);
+    expect_same_screen(before, back, false);
+    EXPECT_EQ(back.row(4, 10, 13), "0802");  // the current line, highlighted
+    EXPECT_EQ(back.cells[80 * 3 + 9].attr, undir);
+  }
+}
+
 // A loop that writes RAM, calls, pushes and pops; it runs until a key.
 const std::vector<int> kLoop = {
     0x31, 0x80, 0x20,  // 0800 LXI SP,2080
