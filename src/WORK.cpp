@@ -497,7 +497,7 @@ void Run::hand_back(int line, int row) {
 int Run::leave() {
   flush();
   hand_back(i_, y_);
-  return 0;
+  return kLeftRun;
 }
 
 // Esc at a start question: back to the editor where it was.
@@ -764,11 +764,7 @@ bool Run::stops_here() const {
 int Run::loop() {
   Next next = Next::LoopTest;
   for (;;) {
-    if (next == Next::End || (next == Next::LoopTest && i_ > imax_)) {
-      const int result = end_of_program();
-      if (result == kRepeat) return kRepeat;
-      return result;
-    }
+    if (next == Next::End || (next == Next::LoopTest && i_ > imax_)) return end_of_program();
     if (next == Next::LoopTest) {
       flush();
       registr(m_.SP, m_.ron.data(), m_.pris.data());

@@ -48,8 +48,12 @@ void show_time(uint64_t cycles);
 const Machine& sim_state();
 
 // ---- the run ----------------------------------------------------------------
-// kNotStarted: Esc at a start question; the editor stays on its line.
+// What work returns: kNotStarted for Esc at a start question (the editor
+// stays on its line), kLeftRun when F7 leaves the run, and at the end of the
+// program its current line then (imax + 1 past the last line, imax after a
+// transfer out of the program).
 constexpr int kNotStarted = -1;
+constexpr int kLeftRun = 0;
 int work(number* numb, comment* text, met1* met, int cn, int mn, int imax, int i, int n, int y,
          int* par, int k);
 
