@@ -1,5 +1,7 @@
-// The simulator: run loop, machine state, register, RAM and port panels.
-// The instructions themselves are in CPU8080.h.
+// The simulator: its machine state and `work` (WORK.cpp, the run), T and the
+// panels (WORK_PANELS.cpp). Its questions are in WORK_DIALOGS.h, the fast
+// path in WORK_FAST.h, the step back in WORK_UNDO.h; the instructions
+// themselves are in CPU8080.h.
 #pragma once
 
 #include <array>
@@ -33,7 +35,7 @@ struct Machine : i8080::Cpu {
   int pair(int high) const { return ron[high] * 256 + ron[high + 1]; }
 };
 
-// ---- T in the header ---------------------------------------------------------------
+// ---- T in the header (WORK_PANELS.cpp) ---------------------------------------------
 // The field after "T=" (columns 65-74 of row 1), before "сек".
 constexpr int kTimeWidth = 10;
 // T in seconds as the field shows it, at most kTimeWidth characters: six
