@@ -647,7 +647,13 @@ Run::Next Run::step() {
   }
   pinned_ = false;
   addpic();
-  if (i_ > imax_) return Next::End;
+  if (i_ > imax_) {
+    // Past the last line no current line is left to show: in the accelerated
+    // display row 2 keeps the address of the instruction that ended the run,
+    // not whichever one the last periodic flush happened to catch.
+    if (fast()) put_hex(10, 2, read_cell(10, 2).attr, numb_[pin_line_].number, 4);
+    return Next::End;
+  }
   return keyboard_check();
 }
 
