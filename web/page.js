@@ -156,7 +156,7 @@
         cell = below;
       }
     }
-    cellW = Math.max(4, Math.floor(dpr * cell));
+    cellW = wholeCssCell(Math.max(4, Math.floor(dpr * cell)));
     cellH = cellW * CELL_ASPECT;
     canvas.width = cellW * COLS;
     canvas.height = cellH * ROWS;
@@ -164,6 +164,17 @@
     canvas.style.height = frameEl.style.height = canvas.height / dpr + 'px';
     snap();
     paintAll();
+  }
+  // Chromium draws the canvas into its box rounded to whole CSS pixels: a
+  // canvas of 3040 device pixels is 1013.33 CSS pixels at ratio 3, drawn as
+  // 3039, a column of every cell row lost. The largest cell up to a tenth
+  // smaller whose canvas is whole CSS pixels, else the largest.
+  function wholeCssCell(largest) {
+    function whole(n) { return Math.abs(n / dpr - Math.round(n / dpr)) < 1e-6; }
+    for (var w = largest; w >= Math.max(4, largest * 0.9); w--) {
+      if (whole(w * COLS) && whole(w * CELL_ASPECT * ROWS)) return w;
+    }
+    return largest;
   }
   // Puts the frame's corner on a device pixel, so that the canvas is shown
   // pixel for pixel. Layout keeps lengths in 64ths of a CSS pixel, rounded

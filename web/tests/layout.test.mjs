@@ -90,19 +90,21 @@ async function measure(page) {
 }
 
 test('the blank listing has no off-colour pixel and the text is shown pixel for pixel at any pixel ratio', { timeout: 4 * TIMEOUT }, async () => {
-  const seen = [];
-  for (const ratio of [1, 1.1, 1.25, 1.5, 1.75, 2, 3]) {
-    for (const viewport of [{ width: 1000, height: 700 }, { width: 1366, height: 768 }]) {
-      const p = await open({ viewport, deviceScaleFactor: ratio });
-      await p.screen.waitFor(START, { row: 25 });
-      const m = await measure(p.page);
-      seen.push(`${ratio} ${viewport.width}x${viewport.height}: ${m.off} of ${m.pixels} off${m.first ? ` (first at ${m.first})` : ''}, ` +
-        `cell ${m.cell} px, ${m.differ} of ${m.values} key line values unlike the canvas's (by ${m.most} at most)`);
-      assert.equal(m.off, 0, seen.at(-1));
-      assert.equal(m.differ, 0, `${seen.at(-1)}: the text is resampled`);
-      await p.close();
-    }
+  const seen = [], wrong = [];
+  // At ratio 3 also sizes whose largest cells (38 and 29 px) make a canvas
+  // of a fraction of a CSS pixel.
+  const cases = [1, 1.1, 1.25, 1.5, 1.75, 2, 3].flatMap((ratio) => [[ratio, 1000, 700], [ratio, 1366, 768]])
+    .concat([[3, 1280, 800], [3, 1000, 690]]);
+  for (const [ratio, width, height] of cases) {
+    const p = await open({ viewport: { width, height }, deviceScaleFactor: ratio });
+    await p.screen.waitFor(START, { row: 25 });
+    const m = await measure(p.page);
+    seen.push(`${ratio} ${width}x${height}: ${m.off} of ${m.pixels} off${m.first ? ` (first at ${m.first})` : ''}, ` +
+      `cell ${m.cell} px, ${m.differ} of ${m.values} key line values unlike the canvas's (by ${m.most} at most)`);
+    if (m.off !== 0 || m.differ !== 0) wrong.push(seen.at(-1));
+    await p.close();
   }
+  assert.deepEqual(wrong, [], 'off-colour pixels or resampled text');
   console.log(seen.join('\n'));
 });
 
