@@ -61,7 +61,7 @@ async function measure(page) {
     g.drawImage(img, 0, 0);
     const dpr = devicePixelRatio, cells = document.getElementById('cells');
     const box = cells.getBoundingClientRect();
-    const cw = cells.width / 80, ch = cells.height / 25;
+    const cw = Math.floor(cells.width / 80), ch = Math.floor(cells.height / 25);  // and a margin
     const x = Math.round(box.left * dpr), y = Math.round(box.top * dpr);
     const blank = g.getImageData(x + cw, y + 2 * ch, 78 * cw, 21 * ch).data;
     let off = 0, first = null;
@@ -265,6 +265,13 @@ test('at a phone\'s size: the screen as wide as the window, the key bar below it
   await screen.waitFor('Меню редактора');
   await tap('Escape');
   await screen.waitFor('F1 команды F2 вставить', { row: 25 });
+  // The end screen asks for Space, which the on-screen keyboard may lack.
+  await tap('F7');
+  await screen.waitFor('Выйти без записи?');
+  await page.keyboard.insertText('y');
+  await screen.waitFor('Нажмите пробел');
+  await tap(' ');
+  await screen.waitFor(START, { row: 25 });
   await p.close();
 });
 
