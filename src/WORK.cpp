@@ -30,6 +30,7 @@
 #include "MENU_MEW.h"
 #include "WORK_FAST.h"
 #include "WORK_PANELS.h"
+#include "WORK_UNDO.h"
 #include "WREGISTR.h"
 #include "conio.h"
 #include "cp866.h"
@@ -92,6 +93,11 @@ class Run {
 
  private:
   bool fast() const { return avt_ == 1 && yck_ == 1; }
+  undo::Place place() const { return {i_, y_, port_panel_}; }
+  int port_entry(bool input, int port);
+  void show_port_panel();
+  void step_back();
+  void show_history();
   int hl() const { return m_.ron[R_H] * 256 + m_.ron[R_L]; }
   inline int line_of(int address);
   void flush();
@@ -120,7 +126,7 @@ class Run {
   int loop();
   enum class Next { LoopTest, Top, Wait, End };
   Next step();
-  FastEnd fast_steps();
+  FastEnd fast_steps(bool continued);
   bool stops_here() const;
   // After a step of the automatic run: an ordinary key stops it, F3 raises
   // an interrupt while interrupts are enabled, another extended key is
@@ -164,6 +170,7 @@ class Run {
   int y_ = 2;              // row of the current line
   int num1_ = 0;           // start address
   unsigned lost_target_ = 0;  // the address of the last transfer out of the program
+  int port_panel_ = undo::kPanelNone;  // what the port panel shows (undo::panel_of)
 
   // Address lookup by arithmetic when the lines' addresses have no gaps.
   bool contiguous_ = false;
@@ -236,6 +243,7 @@ int Run::osyo(int address) {
 void Run::osyi(int address, int value) {
   const unsigned a = address & 0xFFFF;
   if (a >= m_.minozy && a <= m_.maxozy) {
+    undo::ram_written(a, m_.ozy[a - m_.minozy], value);
     m_.ozy[a - m_.minozy] = value;
     m_.numozy = a;
     if (!fast()) note_ram(a);
@@ -270,24 +278,29 @@ inline bool Run::transfer(int address) {
 }
 
 void Run::out(int port, int value) {
-  const int j = port_slot(m_.out_port.data(), port);
+  const int j = port_entry(false, port);
   flush();
   if (j < 0) {
     ports_full_message();
     return;
   }
+  undo::port_written(false, j + 1, m_.out_port[j + 1], value);
   m_.out_port[j + 1] = value;
   print_porto(m_.out_port.data(), j, 0);
+  port_panel_ = undo::panel_of(false, j);
 }
 
 int Run::in(int port) {
-  const int j = port_slot(m_.in_port.data(), port);
+  const int j = port_entry(true, port);
   flush();
   if (j < 0) {
     ports_full_message();
     return -1;
   }
+  port_panel_ = undo::panel_of(true, j);
+  const int bits = m_.in_port[j + 1];
   const int answer = inportvv(m_.in_port.data(), j);
+  undo::port_written(true, j + 1, bits, m_.in_port[j + 1]);
   const int v = m_.in_port[j + 1] & 0xFF;
   m_.ron[R_A] = v;  // before the panel shows the port
   print_porto(m_.in_port.data(), j, 1);
@@ -518,6 +531,7 @@ int Run::main(int k) {
   for (int l = 0; contiguous_ && l <= imax_; ++l) contiguous_ = numb_[l].number == base_ + l;
   if (contiguous_) fast_decode(numb_, imax_);
 
+  undo::clear();
   if (k == M_DEMO) {
     num1_ = 0;
     m_.minozy = 0x8000;
@@ -549,6 +563,8 @@ int Run::main(int k) {
     refuse_start(static_cast<unsigned>(num1_));
     i_ = ask_start();
     if (i_ < 0 || !ask_ram()) return back_unstarted();
+    undo::clear();
+    port_panel_ = undo::kPanelNone;
     frame = true;
   }
 }
@@ -651,10 +667,12 @@ void Run::port_view(bool input) {
     if (table[2 * k + 1] == port) j = 2 * k + 1;
   if (j >= 0) {
     print_porto(table, j, input ? 1 : 0);
+    port_panel_ = undo::panel_of(input, j);
   } else {
     put_text(58, 11, " Не использовался    "_cp, kBlinkYellow | 0x70);
     read_key();
     fill_rect(58, 11, 80, 13, kGrey);
+    port_panel_ = undo::kPanelGrey;
   }
   textattr(kBlue);
 }
@@ -753,7 +771,10 @@ void Run::menu_action(int answer) {
     case A_IN_PORT: port_view(true); break;
     case A_RAM: {
       int numozy = m_.numozy;
-      ram_window(m_.ozy.data(), m_.minozy, m_.maxozy, numozy);
+      ram_window(m_.ozy.data(), m_.minozy, m_.maxozy, numozy, [this](unsigned address, int value) {
+        undo::record(undo::Kind::Ram, m_, place());
+        undo::ram_written(address, m_.ozy[address - m_.minozy], value);
+      });
       m_.numozy = static_cast<uint16_t>(numozy);
       sync_panel();
       break;
@@ -763,7 +784,9 @@ void Run::menu_action(int answer) {
       // On blue, so that a field left looks as the panel shows its value.
       flush();
       textattr(kBlue);
+      undo::record(undo::Kind::Registers, m_, place());
       m_.SP = wregistr(m_.SP, m_.ron.data(), m_.pris.data()) & 0xFFFF;
+      undo::drop_if_unchanged(m_);
       registr(m_.SP, m_.ron.data(), m_.pris.data());
       _setcursortype(_NOCURSOR);
       textattr(kBlue);
@@ -812,6 +835,7 @@ Run::Next Run::interrupt() {
   // A HLT has halted the 8080 (the line is never left), so the interrupt
   // resumes after it, as the wait for an interrupt with EI and HLT needs.
   const int i_from = i_, y_from = y_;
+  undo::record(undo::Kind::Interrupt, m_, place());
   const int here = numb_[i_].number;
   const int back = (numb_[i_].mcod & 0xFF) == 0x76 ? (here + 1) & 0xFFFF : here;
   m_.SP = (m_.SP - 1) & 0xFFFF;
@@ -842,6 +866,7 @@ Run::Next Run::left_program() {
 }
 
 Run::Next Run::step() {
+  undo::record(undo::Kind::Step, m_, place());
   pinned_ = true;
   pin_line_ = i_;
   pin_row_ = y_;
@@ -859,6 +884,7 @@ Run::Next Run::step() {
     case i8080::Event::Outside:
       return left_program();
     case i8080::Event::Halt:     // the line is not left
+      undo::drop_if_unchanged(m_);
       pinned_ = false;
       --m_.steps;
       if (fast()) draw_listing_from_current();
@@ -876,9 +902,80 @@ Run::Next Run::step() {
   return keyboard_check();
 }
 
+// Finds or adds a port as port_slot does, journalling the cells it changes.
+int Run::port_entry(bool input, int port) {
+  int* table = input ? m_.in_port.data() : m_.out_port.data();
+  const int count = table[0];
+  const int free = 2 * count + 1;
+  const int old_address = free + 1 < kPortSlots ? table[free] : 0;
+  const int old_value = free + 1 < kPortSlots ? table[free + 1] : 0;
+  const int j = port_slot(table, port);
+  if (j >= 0 && table[0] != count) {
+    undo::port_written(input, 0, count, table[0]);
+    undo::port_written(input, j, old_address, table[j]);
+    undo::port_written(input, j + 1, old_value, table[j + 1]);
+  }
+  return j;
+}
+
+// The port panel as port_panel_ says.
+void Run::show_port_panel() {
+  if (port_panel_ == undo::kPanelNone) {
+    fill_rect(57, 11, 80, 13, kBlue);
+  } else if (port_panel_ == undo::kPanelGrey) {
+    fill_rect(57, 11, 80, 13, kBlue);
+    fill_rect(58, 11, 80, 13, kGrey);
+  } else {
+    const bool input = port_panel_ >= 64;
+    fill(57, 57, 11, kBlue);
+    fill(57, 57, 12, kBlue);
+    print_porto(input ? m_.in_port.data() : m_.out_port.data(), port_panel_ & 63, input ? 1 : 0);
+  }
+  textattr(kBlue);
+}
+
+// F4: the newest change taken back, and the screen showing the machine as
+// it was before it.
+void Run::step_back() {
+  flush();
+  undo::Place p = place();
+  undo::TakenBack what{};
+  if (!undo::take_back(m_, p, numb_, imax_, what)) {
+    soun_d(20);
+    message_until_key(45, 80, kBlack, "Шагов назад больше нет"_cp);
+    return;
+  }
+  i_ = p.line;
+  y_ = p.row;
+  list_top_ = i_ - y_ + 2;
+  if (list_top_ < 0) {
+    list_top_ = 0;
+    y_ = i_ + 2;
+  }
+  list_cleared_ = false;
+  list_dirty_ = true;
+  if (what.first_address >= 0) note_ram(what.first_address);
+  else if (panel_first_ < 0) note_ram(m_.numozy);
+  panel_dirty_ = true;
+  flush();
+  // The panels over the listing's column 57, which its redraw has covered.
+  registr(m_.SP, m_.ron.data(), m_.pris.data());
+  port_panel_ = p.port_panel;
+  show_port_panel();
+}
+
+void Run::show_history() {
+  flush();
+  if (!undo::history_view(m_, numb_, imax_)) {
+    soun_d(20);
+    message_until_key(45, 80, kBlack, "Команд ещё не было"_cp);
+  }
+  textattr(kBlue);
+}
+
 // The automatic run's instructions that need no more than registers, flags
 // and RAM, as many as the fast path takes before it hands back.
-FastEnd Run::fast_steps() {
+FastEnd Run::fast_steps(bool continued) {
   if (!contiguous_ || paged_ || !fast_run_on() || i_ < 0 || i_ > imax_ || y_ < 2 || y_ > 24)
     return FastEnd::Step;
   int stop_lines[4];
@@ -888,6 +985,14 @@ FastEnd Run::fast_steps() {
   }
   FastRun r{&m_, imax_, base_, i_, y_, fast(), stop_lines, list_top_, list_cleared_, list_dirty_,
             panel_first_, panel_dirty_, polls_};
+  // The stretch is journalled whole, also when an exception leaves fast_run.
+  struct Stretch {
+    const Machine& m;
+    uint64_t from;
+    ~Stretch() { undo::run_ends(m.steps - from); }
+  };
+  undo::run_begins(m_, place(), continued);
+  const Stretch stretch{m_, m_.steps};
   const FastEnd end = fast_run(r);
   i_ = r.i;
   y_ = r.y;
@@ -929,9 +1034,15 @@ int Run::loop() {
     // The automatic run: one step after another without the command wait;
     // the fast path takes the instructions it can, step the others.
     if (avt_ == 1) {
+      bool polled = false;  // the last stretch ended at a look at the keyboard, and nothing else came
       do {
-        switch (fast_steps()) {
-          case FastEnd::Poll: next = keyboard_check(); break;
+        const FastEnd end = fast_steps(polled);
+        polled = false;
+        switch (end) {
+          case FastEnd::Poll:
+            next = keyboard_check();
+            polled = true;
+            break;
           case FastEnd::Key: next = key_during_run(); break;
           case FastEnd::Stop: next = Next::Top; break;
           case FastEnd::Step: next = step(); break;
@@ -989,6 +1100,15 @@ int Run::loop() {
       case K_F3:
         next = interrupt();
         if (next == Next::Top) next = keyboard_check();
+        break;
+      case K_F4:
+        back_to_current_page();
+        step_back();
+        next = Next::Wait;
+        break;
+      case K_F10:
+        show_history();
+        next = Next::Wait;
         break;
       default:
         next = Next::LoopTest;

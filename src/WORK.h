@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "CPU8080.h"
 #include "TEST.h"
@@ -67,5 +68,7 @@ void printozys(int numozy, int* ozy, int minozy, int maxozy, int n);
 void print_porto(int* out_port, int j, int c);
 int inportvv(int* in_port, int j);
 // The RAM window dialog (the F6 menu's action 323): pages, scrolls and edits
-// the RAM panel; numozy follows the cursor row.
-void ram_window(int* ozy, int minozy, int maxozy, int& numozy);
+// the RAM panel; numozy follows the cursor row. `storing` is told of each
+// byte about to be stored, before it is.
+void ram_window(int* ozy, int minozy, int maxozy, int& numozy,
+                const std::function<void(unsigned address, int value)>& storing = {});

@@ -33,7 +33,6 @@ void wait_key_kept();
 
 extern const char* const kHeader;
 extern const char* const kKeyLine;
-extern const char* const kKeyLinePort;
 
 // Finds the port in a table or adds it; the element of its address, or -1
 // when the table is full.

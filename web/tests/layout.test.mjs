@@ -141,7 +141,7 @@ test('the legend follows the screen: start screen, editor, simulator, the end', 
   await screen.waitFor('конечный адpес ОЗУ');
   await screen.type('20ff');
   await screen.waitFor('F2 шаг', { row: 25 });
-  assert.match(await legend(), /Симулятор.*F2.*шаг.*F5.*автоматический/s);
+  assert.match(await legend(), /Симулятор.*F2.*шаг.*F4.*шаг назад.*F5.*автоматический.*F10.*история/s);
   await screen.press('F7');
   await screen.waitFor('F1 команды F2 вставить', { row: 25 });
   await screen.press('F7');

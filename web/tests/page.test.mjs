@@ -284,6 +284,16 @@ test('an endless automatic run keeps the page alive, and a key stops it', { time
   await page.waitForTimeout(300);
   assert.equal(await time(), stopped, 'the run went on after the key');
   assert.match(await screen.row(25), /F2 шаг/);
+
+  // F4 takes the last JMP back (10 cycles); F10 shows the history, Esc leaves it.
+  await screen.press('F4');
+  const back = (Number(stopped) - 0.00001).toFixed(6);
+  await screen.waitFor('T=' + back);
+  await screen.press('F10');
+  await screen.waitFor('что изменилось');
+  assert.match(await screen.row(24), /0800  c3 00 08\s+JMP/);
+  await screen.press('Escape');
+  await screen.waitFor('F4 назад');
 });
 
 test('a printout lands in PRN.TXT in the stored folder; the page says so once it is done and offers it', { timeout: TIMEOUT }, async () => {
