@@ -113,6 +113,50 @@ export class Screen {
       await this.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: ch });
     }
   }
+
+  // From the start screen, F1: a new program at address, the cursor in line
+  // 0's mnemonic field.
+  async newProgram(address = '0800') {
+    await this.press('F1');
+    await this.waitFor('Введите', { row: 2 });
+    await this.type(address);
+    await this.press('Enter');
+    await this.waitFor(address, { row: 2 });
+  }
+  // A new program at 0800 of one line of one byte.
+  async oneLineProgram(line) {
+    await this.newProgram();
+    await this.type(line);
+    await this.press('Enter');
+    await this.waitFor('0801');
+  }
+  // From the editor, F6 -> F1: the question for the file's name.
+  async askFileName() {
+    await this.press('F6');
+    await this.waitFor('Меню редактора');
+    await this.press('F1');
+    await this.waitFor('Введите имя файла');
+  }
+  // Saves the program under name, back in the editor.
+  async saveAs(name) {
+    await this.askFileName();
+    await this.type(name);
+    await this.press('Enter');
+    await this.waitFor('Записано');
+    await this.press('Space');
+  }
+  // F8 from the editor: the key page, the start address and the RAM range
+  // asked for, the panels drawn.
+  async startSimulator(start = '0800', from = '2000', to = '20ff') {
+    await this.press('F8', 'Space');
+    await this.waitFor('начальный адpес');
+    await this.type(start);
+    await this.waitFor('начальный адpес ОЗУ');
+    await this.type(from);
+    await this.waitFor('конечный адpес ОЗУ');
+    await this.type(to);
+    await this.waitFor('Pегистp пpизнаков');
+  }
 }
 
 export function siteBuilt() {

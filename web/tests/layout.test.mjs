@@ -120,11 +120,7 @@ test('the legend follows the screen: start screen, editor, simulator, the end', 
   const [frame, aside] = await Promise.all(['#frame', '#legend'].map((s) => page.locator(s).boundingBox()));
   assert.ok(aside.x >= frame.x + frame.width || aside.y >= frame.y + frame.height, JSON.stringify({ frame, aside }));
 
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
-  await screen.waitFor('0800', { row: 2 });
+  await screen.newProgram();
   assert.match(await legend(), /Редактор.*F8.*выполнить в симуляторе.*Alt\+N/s);
   // The legend's help button is the program's F1.
   await page.click('#help');
@@ -133,13 +129,7 @@ test('the legend follows the screen: start screen, editor, simulator, the end', 
   await screen.waitFor('F1 команды F2 вставить', { row: 25 });
   await screen.type('hlt');
   await screen.press('Enter');
-  await screen.press('F8', 'Space');
-  await screen.waitFor('начальный адpес');
-  await screen.type('0800');
-  await screen.waitFor('начальный адpес ОЗУ');
-  await screen.type('2000');
-  await screen.waitFor('конечный адpес ОЗУ');
-  await screen.type('20ff');
+  await screen.startSimulator();
   await screen.waitFor('F2 шаг', { row: 25 });
   assert.match(await legend(), /Симулятор.*F2.*шаг.*F4.*шаг назад.*F5.*автоматический.*F10.*история/s);
   await screen.press('F7');

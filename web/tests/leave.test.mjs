@@ -40,34 +40,17 @@ async function askedOnLeave(page) {
   return asked;
 }
 
-async function typeProgram(screen) {
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
-  await screen.type('hlt');
-  await screen.press('Enter');
-  await screen.waitFor('0801');
-}
-
 test('leaving the page asks while the program has unsaved changes, and not once it is saved', { timeout: TIMEOUT }, async () => {
   await withPage(async (page, screen, browser, server) => {
-    await typeProgram(screen);
+    await screen.oneLineProgram('hlt');
     assert.equal(await askedOnLeave(page), true, 'no question with an unsaved program');
 
     const again = await browser.context.newPage();
     await again.goto(server.url);
     const s = new Screen(again);
     await s.waitFor('F1-пpогpаммиpование', { row: 25 });
-    await typeProgram(s);
-    await s.press('F6');
-    await s.waitFor('Меню редактора');
-    await s.press('F1');
-    await s.waitFor('Введите имя файла');
-    await s.type('KEPT');
-    await s.press('Enter');
-    await s.waitFor('Записано');
-    await s.press('Space');
+    await s.oneLineProgram('hlt');
+    await s.saveAs('KEPT');
     await again.waitForFunction(() => window.Module.filesSaved());
     assert.equal(await askedOnLeave(again), false, 'a question after the save');
   });

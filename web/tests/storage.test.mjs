@@ -50,21 +50,8 @@ for (const [name, block] of Object.entries(blockers)) {
 
 // Saves a one-line program under name through the editor's menu.
 async function saveProgram(screen, name) {
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
-  await screen.type('hlt');
-  await screen.press('Enter');
-  await screen.waitFor('0801');
-  await screen.press('F6');
-  await screen.waitFor('Меню редактора');
-  await screen.press('F1');
-  await screen.waitFor('Введите имя файла');
-  await screen.type(name);
-  await screen.press('Enter');
-  await screen.waitFor('Записано');
-  await screen.press('Space');
+  await screen.oneLineProgram('hlt');
+  await screen.saveAs(name);
 }
 
 const listed = (page, name) => page.waitForFunction(
@@ -122,17 +109,8 @@ test('a second tab saving under a name the first tab has just saved asks before 
 
     await second.bringToFront();
     const screen = new Screen(second);
-    await screen.press('F1');
-    await screen.waitFor('Введите', { row: 2 });
-    await screen.type('0800');
-    await screen.press('Enter');
-    await screen.type('nop');
-    await screen.press('Enter');
-    await screen.waitFor('0801');
-    await screen.press('F6');
-    await screen.waitFor('Меню редактора');
-    await screen.press('F1');
-    await screen.waitFor('Введите имя файла');
+    await screen.oneLineProgram('nop');
+    await screen.askFileName();
     await screen.type('A1');
     await screen.press('Enter');
     await screen.waitFor('Пеpеписать?');
@@ -149,13 +127,7 @@ test('a second tab saving under a name the first tab has just saved asks before 
 // A printout of a one-line program titled title, to its end.
 async function printOut(page, title) {
   const screen = new Screen(page);
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
-  await screen.type('hlt');
-  await screen.press('Enter');
-  await screen.waitFor('0801');
+  await screen.oneLineProgram('hlt');
   await screen.press('F5');
   await screen.waitFor('Печать всей пpогpаммы');
   await screen.press('Enter');
