@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join, extname, dirname, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 
 export const siteDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build-web');
@@ -157,8 +158,39 @@ export class Screen {
     await this.type(to);
     await this.waitFor('Pегистp пpизнаков');
   }
+  // From the editor, F5: the whole program printed, 60 lines a sheet, under
+  // title and author; back at the pause after the first sheet's lines.
+  async printProgram(title, author = 'Ivanov') {
+    await this.press('F5');
+    await this.waitFor('Печать всей пpогpаммы');
+    await this.press('Enter');
+    await this.waitFor('Введите число стpок на лист');
+    await this.type('60');
+    await this.press('Enter');
+    await this.waitFor('Введите имя пpогpаммы');
+    await this.type(title);
+    await this.press('Enter');
+    await this.waitFor('Введите фамилию и дату');
+    await this.type(author);
+    await this.press('Enter');
+    await this.waitFor('Остановка и пpодолжение');
+  }
 }
 
 export function siteBuilt() {
   return existsSync(join(siteDir, 'trainer8080.wasm'));
+}
+
+// Runs body(browser, server) with the site served to a fresh Chromium,
+// both closed after.
+export async function withBrowser(body) {
+  assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
+  const server = await serve();
+  const browser = await launch();
+  try {
+    await body(browser, server);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
 }

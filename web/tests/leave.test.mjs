@@ -4,24 +4,18 @@
 // file controls under it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, Screen, siteBuilt } from './harness.mjs';
+import { Screen, withBrowser } from './harness.mjs';
 
 const TIMEOUT = 60000;
 
-async function withPage(body) {
-  assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
-  const server = await serve();
-  const browser = await launch();
-  try {
+function withPage(body) {
+  return withBrowser(async (browser, server) => {
     const page = await browser.context.newPage();
     await page.goto(server.url);
     const screen = new Screen(page);
     await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
     await body(page, screen, browser, server);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 }
 
 // Closes the page as the user does; true when the browser asked first

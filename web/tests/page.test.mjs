@@ -271,19 +271,7 @@ test('a printout lands in PRN.TXT in the stored folder; the page says so once it
   await screen.type('hlt');
   await screen.press('Enter');
   await screen.waitFor('0801');
-  await screen.press('F5');
-  await screen.waitFor('Печать всей пpогpаммы');
-  await screen.press('Enter');
-  await screen.waitFor('Введите число стpок на лист');
-  await screen.type('60');
-  await screen.press('Enter');
-  await screen.waitFor('Введите имя пpогpаммы');
-  await screen.type('PRINTED');
-  await screen.press('Enter');
-  await screen.waitFor('Введите фамилию и дату');
-  await screen.type('Ivanov');
-  await screen.press('Enter');
-  await screen.waitFor('Остановка и пpодолжение');
+  await screen.printProgram('PRINTED');
   // Only once the last line is written: a key while printing would be a pause of its own.
   await page.waitForFunction(() => window.Module.FS.analyzePath('/files/PRN.TXT').exists &&
     new TextDecoder().decode(window.Module.FS.readFile('/files/PRN.TXT')).includes('HLT'));
