@@ -1,5 +1,7 @@
-// The simulator: run loop, machine state, register, RAM and port panels.
-// The instructions themselves are in CPU8080.h.
+// The simulator: its machine state and `work` (WORK.cpp, the run), T and the
+// panels (WORK_PANELS.cpp). Its questions are in WORK_DIALOGS.h, the fast
+// path in WORK_FAST.h, the step back in WORK_UNDO.h; the instructions
+// themselves are in CPU8080.h.
 #pragma once
 
 #include <array>
@@ -33,7 +35,7 @@ struct Machine : i8080::Cpu {
   int pair(int high) const { return ron[high] * 256 + ron[high + 1]; }
 };
 
-// ---- T in the header ---------------------------------------------------------------
+// ---- T in the header (WORK_PANELS.cpp) ---------------------------------------------
 // The field after "T=" (columns 65-74 of row 1), before "сек".
 constexpr int kTimeWidth = 10;
 // T in seconds as the field shows it, at most kTimeWidth characters: six
@@ -48,8 +50,12 @@ void show_time(uint64_t cycles);
 const Machine& sim_state();
 
 // ---- the run ----------------------------------------------------------------
-// kNotStarted: Esc at a start question; the editor stays on its line.
+// What work returns: kNotStarted for Esc at a start question (the editor
+// stays on its line), kLeftRun when F7 leaves the run, and at the end of the
+// program its current line then (imax + 1 past the last line, imax after a
+// transfer out of the program).
 constexpr int kNotStarted = -1;
+constexpr int kLeftRun = 0;
 int work(number* numb, comment* text, met1* met, int cn, int mn, int imax, int i, int n, int y,
          int* par, int k);
 

@@ -387,7 +387,10 @@ int cells_it_may_write(const Machine& m, const number* numb, int imax, int line,
     if (a < m.minozy || a > m.maxozy || std::find(out, out + n, a) != out + n) continue;
     out[n++] = a;
   }
-  std::sort(out, out + n);
+  // Insertion sort: std::sort on these few cells trips GCC 12's array-bounds
+  // warning at -O3.
+  for (int k = 1; k < n; ++k)
+    for (int j = k; j > 0 && out[j - 1] > out[j]; --j) std::swap(out[j - 1], out[j]);
   return n;
 }
 
