@@ -158,12 +158,22 @@
     }
     cellW = Math.max(4, Math.floor(dpr * cell));
     cellH = cellW * CELL_ASPECT;
-    canvas.width = cellW * COLS;
-    canvas.height = cellH * ROWS;
+    canvas.width = wholeCss(cellW * COLS);
+    canvas.height = wholeCss(cellH * ROWS);
     canvas.style.width = frameEl.style.width = canvas.width / dpr + 'px';
     canvas.style.height = frameEl.style.height = canvas.height / dpr + 'px';
     snap();
     paintAll();
+  }
+  // Chromium draws the canvas into its box rounded to whole CSS pixels: a
+  // canvas of 3040 device pixels is 1013.33 CSS pixels at ratio 3, drawn as
+  // 3039, a column of every cell row lost. So the canvas is the cells and a
+  // black margin of a few device pixels that makes it whole CSS pixels.
+  function wholeCss(n) {
+    for (var m = n; m < n + 24; m++) {
+      if (Math.abs(m / dpr - Math.round(m / dpr)) < 1e-6) return m;
+    }
+    return n;
   }
   // Puts the frame's corner on a device pixel, so that the canvas is shown
   // pixel for pixel. Layout keeps lengths in 64ths of a CSS pixel, rounded
@@ -332,7 +342,7 @@
   var KEYBAR = [
     ['F1', 'F1'], ['F2', 'F2'], ['F3', 'F3'], ['F4', 'F4'], ['F5', 'F5'],
     ['F6', 'F6'], ['F7', 'F7'], ['F8', 'F8'], ['F9', 'F9'], ['F10', 'F10'],
-    ['Esc', 'Escape'], ['Enter', 'Enter'], ['←', 'ArrowLeft'], ['↑', 'ArrowUp'], ['↓', 'ArrowDown'],
+    ['Esc', 'Escape'], ['Enter', 'Enter'], ['Пробел', ' '], ['←', 'ArrowLeft'], ['↑', 'ArrowUp'], ['↓', 'ArrowDown'],
     ['→', 'ArrowRight'], ['PgUp', 'PageUp'], ['PgDn', 'PageDown'], ['Ins', 'Insert'], ['Del', 'Delete'],
     ['Alt', 'Alt'], ['⌨', 'keyboard'],
   ];
