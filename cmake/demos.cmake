@@ -27,13 +27,3 @@ foreach(src ${DEMO_SOURCES})
   list(APPEND DEMO_OUTPUTS ${out} ${out}.TXT)
 endforeach()
 add_custom_target(demos ALL DEPENDS ${DEMO_OUTPUTS})
-
-# The tests that open the demonstrations need them built first.
-function(t8080_demo_test_dependency)
-  foreach(t demos_test tool_test files_test sim_fast_run_test)
-    if(TARGET ${t})
-      add_dependencies(${t} demos)
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER CALL t8080_demo_test_dependency)

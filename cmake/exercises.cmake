@@ -15,11 +15,3 @@ foreach(src ${EXERCISE_SOURCES})
   list(APPEND EXERCISE_OUTPUTS ${out})
 endforeach()
 add_custom_target(exercises ALL DEPENDS ${EXERCISE_OUTPUTS})
-
-# The test of the exercises runs them beside the program.
-function(t8080_exercise_test_dependency)
-  if(TARGET exercise_test)
-    add_dependencies(exercise_test exercises demos t8080)
-  endif()
-endfunction()
-cmake_language(DEFER CALL t8080_exercise_test_dependency)

@@ -21,11 +21,3 @@ foreach(src ${HELP_SOURCES})
   list(APPEND HELP_OUTPUTS ${out})
 endforeach()
 add_custom_target(help_texts ALL DEPENDS ${HELP_OUTPUTS})
-
-# The test of the texts reads the built files: have them built first.
-function(t8080_help_test_dependency)
-  if(TARGET help_texts_test)
-    add_dependencies(help_texts_test help_texts)
-  endif()
-endfunction()
-cmake_language(DEFER CALL t8080_help_test_dependency)

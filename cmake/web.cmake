@@ -81,6 +81,9 @@ add_executable(web_bench EXCLUDE_FROM_ALL web/bench.cpp console/web.cpp ${CORE_S
 target_include_directories(web_bench PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/console)
 set_target_properties(web_bench PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${T8080_BENCH_DIR})
 target_compile_options(web_bench PRIVATE -O3)
+# EM_ASM names its arguments $0, $1, ...: a dollar in an identifier is an
+# extension -Wpedantic reports.
+set_source_files_properties(web/bench.cpp PROPERTIES COMPILE_OPTIONS -Wno-dollar-in-identifier-extension)
 target_link_options(web_bench PRIVATE
   -O3 -sASYNCIFY -sASYNCIFY_IMPORTS=[web_wait,web_yield] -sASYNCIFY_STACK_SIZE=65536
   -sEXPORTED_RUNTIME_METHODS=[FS] "SHELL:--js-library ${WEB_DIR}/library.js")

@@ -204,14 +204,17 @@ int exercise_start() { return current ? current->start : -1; }
 void exercise_reset() { current.reset(); }
 
 namespace {
-const std::vector<std::string> kNoExercise = {
-    "Задание не выбрано."_cp, "Список заданий - F4 на начальном экране."_cp, "Любая клавиша - к программе"_cp};
+// Built when asked: clang 14 crashes trying to evaluate this list as a
+// namespace-scope constant.
+std::vector<std::string> no_exercise_text() {
+  return {"Задание не выбрано."_cp, "Список заданий - F4 на начальном экране."_cp, "Любая клавиша - к программе"_cp};
 }
+}  // namespace
 
 void exercise_statement() {
   SavedScreen screen;
   if (!current) {
-    box(kNoExercise);
+    box(no_exercise_text());
   } else {
     draw_statement(*current, "Любая клавиша - к программе"_cp);
     _setcursortype(_NOCURSOR);
@@ -224,7 +227,7 @@ void exercise_statement() {
 void exercise_check(const number* numb, int imax) {
   SavedScreen screen;
   if (!current) {
-    box(kNoExercise);
+    box(no_exercise_text());
   } else {
     const exercise::Report report = exercise::check(*current, {numb, imax});
     std::vector<std::string> rows{report.summary()};

@@ -1,6 +1,7 @@
 // The simulator: `work` with its run loop and machine state, the bus its
-// step runs the 8080 on (bait1, osyo, osyi, addpic, the ports) and the
-// run's dialogs; the panels and messages are in WORK_PANELS.cpp.
+// step runs the 8080 on (bait1, osyo, osyi, addpic, the ports), paging, the
+// screen's flush and the way back to the editor; the questions are in
+// WORK_DIALOGS.cpp, the panels and messages in WORK_PANELS.cpp.
 //
 // The run keeps its screen lazily: a step records what the listing, the
 // highlighted row, the registers, T and the RAM panel must show, and the
@@ -11,25 +12,19 @@
 #include "WORK.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <chrono>
-#include <cinttypes>
-#include <cmath>
 #include <cstdio>
-#include <locale>
 #include <optional>
-#include <sstream>
 #include <random>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "FIND.h"
 #include "MENU_ME.h"
 #include "MENU_MEW.h"
+#include "WORK_DIALOGS.h"
 #include "WORK_FAST.h"
 #include "WORK_PANELS.h"
+#include "WORK_UNDO.h"
 #include "WREGISTR.h"
 #include "conio.h"
 #include "cp866.h"
@@ -92,6 +87,14 @@ class Run {
 
  private:
   bool fast() const { return avt_ == 1 && yck_ == 1; }
+  // The current line's place, also while PgDn or PgUp shows another page.
+  undo::Place place() const {
+    return paged_ ? undo::Place{paged_->line, paged_->row, port_panel_} : undo::Place{i_, y_, port_panel_};
+  }
+  int port_entry(bool input, int port);
+  void show_port_panel();
+  void step_back();
+  void show_history();
   int hl() const { return m_.ron[R_H] * 256 + m_.ron[R_L]; }
   inline int line_of(int address);
   void flush();
@@ -109,18 +112,16 @@ class Run {
   void turn_page(bool down);
   void back_to_current_page();
 
-  int ask_start();
-  bool ask_ram();
-  unsigned order(unsigned address) const;
-  bool in_program(unsigned address) const;
-  int start_line(int address) const;
-  void refuse_start(unsigned address) const;
+  int ask_start() { return simdialog::ask_start(numb_, imax_, num1_); }
+  bool ask_ram() { return simdialog::ask_ram(m_); }
+  bool in_program(unsigned address) const { return simdialog::in_program(numb_, imax_, address); }
+  int start_line(int address) const { return simdialog::start_line(numb_, imax_, address); }
   void draw_frame();
   void start_panels();
   int loop();
   enum class Next { LoopTest, Top, Wait, End };
   Next step();
-  FastEnd fast_steps();
+  FastEnd fast_steps(bool continued);
   bool stops_here() const;
   // After a step of the automatic run: an ordinary key stops it, F3 raises
   // an interrupt while interrupts are enabled, another extended key is
@@ -140,9 +141,6 @@ class Run {
   Next left_program();
   int end_of_program();
   void choose_display();
-  void ask_stops();
-  void port_view(bool input);
-  void ask_time();
   void menu_action(int answer);
   void hand_back(int line, int row);
   int leave();
@@ -164,6 +162,7 @@ class Run {
   int y_ = 2;              // row of the current line
   int num1_ = 0;           // start address
   unsigned lost_target_ = 0;  // the address of the last transfer out of the program
+  int port_panel_ = undo::kPanelNone;  // what the port panel shows (undo::panel_of)
 
   // Address lookup by arithmetic when the lines' addresses have no gaps.
   bool contiguous_ = false;
@@ -236,6 +235,7 @@ int Run::osyo(int address) {
 void Run::osyi(int address, int value) {
   const unsigned a = address & 0xFFFF;
   if (a >= m_.minozy && a <= m_.maxozy) {
+    undo::ram_written(a, m_.ozy[a - m_.minozy], value);
     m_.ozy[a - m_.minozy] = value;
     m_.numozy = a;
     if (!fast()) note_ram(a);
@@ -270,24 +270,29 @@ inline bool Run::transfer(int address) {
 }
 
 void Run::out(int port, int value) {
-  const int j = port_slot(m_.out_port.data(), port);
+  const int j = port_entry(false, port);
   flush();
   if (j < 0) {
     ports_full_message();
     return;
   }
+  undo::port_written(false, j + 1, m_.out_port[j + 1], value);
   m_.out_port[j + 1] = value;
   print_porto(m_.out_port.data(), j, 0);
+  port_panel_ = undo::panel_of(false, j);
 }
 
 int Run::in(int port) {
-  const int j = port_slot(m_.in_port.data(), port);
+  const int j = port_entry(true, port);
   flush();
   if (j < 0) {
     ports_full_message();
     return -1;
   }
+  port_panel_ = undo::panel_of(true, j);
+  const int bits = m_.in_port[j + 1];
   const int answer = inportvv(m_.in_port.data(), j);
+  undo::port_written(true, j + 1, bits, m_.in_port[j + 1]);
   const int v = m_.in_port[j + 1] & 0xFF;
   m_.ron[R_A] = v;  // before the panel shows the port
   print_porto(m_.in_port.data(), j, 1);
@@ -389,86 +394,6 @@ void Run::blank_panel() {
   panel_dirty_ = false;
 }
 
-// Addresses compare in program order, so that a program running past FFFF
-// into 0000 accepts each of its own addresses.
-unsigned Run::order(unsigned address) const { return (address - numb_[0].number) & 0xFFFF; }
-
-bool Run::in_program(unsigned address) const { return order(address) <= order(numb_[imax_].number); }
-
-int Run::start_line(int address) const {
-  const unsigned wanted = order(static_cast<unsigned>(address));
-  for (int k = 0; k <= imax_; ++k)
-    if (order(numb_[k].number) >= wanted) return k;
-  return imax_;
-}
-
-// Beside the start-address field: why the address is refused. A program that
-// wraps past FFFF names the end nearer to the address.
-void Run::refuse_start(unsigned address) const {
-  const unsigned first = numb_[0].number, last = numb_[imax_].number;
-  const bool after_last = first <= last ? address > last : ((address - last) & 0xFFFF) < ((first - address) & 0xFFFF);
-  char s[48];
-  if (after_last) std::snprintf(s, sizeof s, "Последний адpес %04x"_cp, last);
-  else std::snprintf(s, sizeof s, "Пеpвый  адpес   %04x"_cp, first);
-  fill(19, 80, 3, kBlue);
-  put_text(19, 3, s, kBlue);
-}
-
-// The start-address question; the line to start from, or -1 for Esc.
-int Run::ask_start() {
-  for (;;) {
-    fill(1, 80, 2, kBlue);
-    put_text(1, 2, "  Введите 4-х значный 16-тиpичный начальный адpес "_cp, kBlue);
-    fill(10, 13, 3, undir);
-    window(1, 1, 80, 25);
-    gotoxy(10, 3);
-    _setcursortype(_SOLIDCURSOR);
-    const int ending = vvod(0, 4, buf);
-    if (ending == K_ESC) return -1;
-    if (ending != K_DONE) continue;
-    num1_ = read_t(0, 4, 10, 3);
-    if (in_program(static_cast<unsigned>(num1_))) {
-      fill(19, 80, 3, kBlue);
-      return start_line(num1_);
-    }
-    refuse_start(static_cast<unsigned>(num1_));
-  }
-}
-
-// The RAM range questions; a range longer than the RAM or ending before it
-// starts is refused and asked again. False for Esc.
-bool Run::ask_ram() {
-  for (int attempt = 0;; ++attempt) {
-    int bounds[2];
-    for (int q = 0; q < 2; ++q) {
-      const int row = 4 + 2 * q;
-      fill(1, 80, row, kBlue);
-      put_text(1, row,
-               q == 0 ? "  Введите 4-х значный 16-тиpичный начальный адpес ОЗУ"_cp
-                      : "  Введите 4-х значный 16-тиpичный конечный адpес ОЗУ"_cp, kBlue);
-      if (q == 0 || attempt == 0) fill(19, 80, row + 1, kBlue);
-      int ending;
-      do {
-        fill(10, 13, row + 1, undir);
-        gotoxy(10, row + 1);
-        ending = vvod(0, 4, buf);
-        if (ending == K_ESC) return false;
-      } while (ending != K_DONE);
-      bounds[q] = read_t(0, 4, 10, row + 1);
-    }
-    fill(19, 80, 7, kBlue);
-    if (bounds[1] < bounds[0]) {
-      put_text(19, 7, "Конец ОЗУ ниже начала"_cp, kBlue);
-    } else if (bounds[1] - bounds[0] >= kRamCells) {
-      put_text(19, 7, "ОЗУ не более 8192 ячеек"_cp, kBlue);
-    } else {
-      m_.minozy = static_cast<uint16_t>(bounds[0]);
-      m_.maxozy = static_cast<uint16_t>(bounds[1]);
-      return true;
-    }
-  }
-}
-
 void Run::draw_frame() {
   for (int& f : m_.pris) f &= 1;
   window(1, 1, 80, 25);
@@ -518,6 +443,7 @@ int Run::main(int k) {
   for (int l = 0; contiguous_ && l <= imax_; ++l) contiguous_ = numb_[l].number == base_ + l;
   if (contiguous_) fast_decode(numb_, imax_);
 
+  undo::clear();
   if (k == M_DEMO) {
     num1_ = 0;
     m_.minozy = 0x8000;
@@ -546,9 +472,11 @@ int Run::main(int k) {
     window(1, 1, 80, 25);
     textattr(kBlue);
     clrscr();
-    refuse_start(static_cast<unsigned>(num1_));
+    simdialog::refuse_start(numb_, imax_, static_cast<unsigned>(num1_));
     i_ = ask_start();
     if (i_ < 0 || !ask_ram()) return back_unstarted();
+    undo::clear();
+    port_panel_ = undo::kPanelNone;
     frame = true;
   }
 }
@@ -572,7 +500,7 @@ void Run::hand_back(int line, int row) {
 int Run::leave() {
   flush();
   hand_back(i_, y_);
-  return 0;
+  return kLeftRun;
 }
 
 // Esc at a start question: back to the editor where it was.
@@ -587,15 +515,7 @@ int Run::back_unstarted() {
 int Run::end_of_program() {
   flush();  // a transfer out of the program leaves its own row highlighted
   pinned_ = false;
-  drop_kept_key();  // the question waits for a key of its own
-  soun_d(100);
-  SavedRect area(37, 11, 80, 11);
-  fill(37, 80, 11, kBlinkWhite);
-  put_text(37, 11, "Конец пpогpаммы.Для повтоpения нажмите +  "_cp, kBlinkWhite);
-  textcolor(14);
-  const int key = read_key();
-  area.restore();
-  if (key == '+') {
+  if (simdialog::ask_repeat()) {
     avt_ = 0;
     return kRepeat;
   }
@@ -605,165 +525,38 @@ int Run::end_of_program() {
 
 void Run::choose_display() {
   flush();
-  SavedRect area(20, 12, 60, 13);
-  fill_rect(20, 12, 60, 13, kBlack);
-  put_text(20, 12, " Ускоpенно-нажмите +,ноpма - "_cp, kBlack);
-  int key;
-  do key = read_key();
-  while (key != '+' && key != '-' && key != K_ESC);  // Esc keeps the display as it was
-  area.restore();
-  if (key == K_ESC) return;
-  yck_ = key == '+' ? 1 : 0;
+  const std::optional<bool> accelerated = simdialog::ask_display();
+  if (!accelerated) return;
+  yck_ = *accelerated ? 1 : 0;
   if (yck_ == 1) blank_panel();
-}
-
-// ---- F6 menu actions ----
-
-void Run::ask_stops() {
-  fill(58, 80, 9, kGrey);
-  put_text(58, 9, "Введите адpес останова   "_cp, kGrey);
-  window(1, 1, 80, 25);
-  _setcursortype(_SOLIDCURSOR);
-  for (int k = 0; k < 4; ++k) {
-    const int x = 58 + 6 * k;
-    gotoxy(x, 10);
-    const int ending = vvod(0, 4, buf);
-    if (ending == 0 || ending == K_RIGHT) m_.stop[k] = read_t(0, 4, x, 10);
-  }
-  _setcursortype(_NOCURSOR);
-  fill(58, 80, 9, kGrey);
-  put_text(58, 9, "    Адpес останова   "_cp, kGrey);
-}
-
-void Run::port_view(bool input) {
-  constexpr int kBlinkYellow = 142;
-  fill_rect(58, 11, 80, 13, kBlinkYellow | 0x70);
-  put_text(58, 11, "Введите адpес поpта"_cp, kBlinkYellow | 0x70);
-  window(1, 1, 80, 25);
-  gotoxy(64, 12);
-  _setcursortype(_SOLIDCURSOR);
-  vvod(0, 2, buf);
-  _setcursortype(_NOCURSOR);
-  const int port = read_t(0, 2, 64, 12);
-  int* table = input ? m_.in_port.data() : m_.out_port.data();
-  int j = -1;
-  for (int k = 0; k < table[0]; ++k)
-    if (table[2 * k + 1] == port) j = 2 * k + 1;
-  if (j >= 0) {
-    print_porto(table, j, input ? 1 : 0);
-  } else {
-    put_text(58, 11, " Не использовался    "_cp, kBlinkYellow | 0x70);
-    read_key();
-    fill_rect(58, 11, 80, 13, kGrey);
-  }
-  textattr(kBlue);
-}
-
-namespace {
-
-// The typed initial time in whole cycles: a decimal number of seconds
-// (digits with a point and an exponent, as scanf's %f takes them), at least 0
-// and no more than the cycle count holds. Empty when the text is not one.
-std::optional<uint64_t> time_in_cycles(std::string_view typed) {
-  while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
-  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-  std::string_view number = typed;
-  if (!number.empty() && (number.front() == '+' || number.front() == '-')) number.remove_prefix(1);
-  std::size_t k = 0, digits = 0;
-  while (k < number.size() && std::isdigit(static_cast<unsigned char>(number[k]))) ++k, ++digits;
-  if (k < number.size() && number[k] == '.') ++k;
-  while (k < number.size() && std::isdigit(static_cast<unsigned char>(number[k]))) ++k, ++digits;
-  if (digits == 0) return std::nullopt;
-  if (k < number.size() && (number[k] == 'e' || number[k] == 'E')) {
-    ++k;
-    if (k < number.size() && (number[k] == '+' || number[k] == '-')) ++k;
-    std::size_t exponent = 0;
-    while (k < number.size() && std::isdigit(static_cast<unsigned char>(number[k]))) ++k, ++exponent;
-    if (exponent == 0) return std::nullopt;
-  }
-  if (k != number.size()) return std::nullopt;
-  double seconds = 0;
-#if defined(__cpp_lib_to_chars)
-  const char* first = number.data();
-  const auto [end, error] = std::from_chars(first, first + number.size(), seconds);
-  if (error != std::errc{} || end != first + number.size()) return std::nullopt;
-#else
-  // The browser build's library has no floating-point from_chars.
-  std::istringstream in{std::string(number)};
-  in.imbue(std::locale::classic());
-  if (!(in >> seconds) || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
-#endif
-  if (typed.front() == '-' && seconds != 0) return std::nullopt;
-  const double cycles = seconds * 1e6 + 0.5;
-  if (!std::isfinite(cycles) || cycles >= 18446744073709551616.0) return std::nullopt;  // 2^64
-  return static_cast<uint64_t>(cycles);
-}
-
-}  // namespace
-
-// The initial time T (menu action 324). Esc, or Enter on an empty field,
-// leaves T as it was; a value that is no time T can hold is refused with
-// its bounds and asked again.
-void Run::ask_time() {
-  constexpr int kField = 53, kFieldLength = 9;
-  flush();
-  SavedRect area(40, 11, 80, 12);
-  fill_rect(40, 11, 80, 12, dir);
-  put_text(40, 11, "Введите начальное вpемя T ,но не более"_cp, dir);
-  put_text(40, 12, "99 секунд"_cp, dir);
-  window(1, 1, 80, 25);
-  _setcursortype(_SOLIDCURSOR);
-  drop_kept_key();
-  while (kbhit()) getch();
-  for (;;) {
-    std::string typed;
-    int key;
-    for (;;) {
-      fill(kField, kField + kFieldLength - 1, 12, undir);
-      put_text(kField, 12, typed, undir);
-      gotoxy(kField + std::min<int>(typed.size(), kFieldLength - 1), 12);
-      key = read_key();
-      if (key == K_ENTER || key == K_ESC) break;
-      if (key == '\b' || key == 0x7F) {
-        if (!typed.empty()) typed.pop_back();
-      } else if (key >= 0x20 && key < 0x7F) {
-        if (static_cast<int>(typed.size()) < kFieldLength) typed += static_cast<char>(key);
-        else soun_d(20);
-      }
-    }
-    if (key == K_ESC || typed.find_first_not_of(' ') == std::string::npos) break;
-    if (const std::optional<uint64_t> cycles = time_in_cycles(typed)) {
-      m_.cycles = *cycles;
-      break;
-    }
-    fill_rect(40, 11, 80, 12, dir);
-    put_text(40, 11, "Вpемя T - от 0 до 1.8446e13 секунд"_cp, dir);
-    put_text(40, 12, "Введите снова"_cp, dir);
-  }
-  _setcursortype(_NOCURSOR);
-  area.restore();
-  show_time(m_.cycles);
-  textattr(kBlue);
 }
 
 void Run::menu_action(int answer) {
   switch (answer) {
-    case A_STOPS: ask_stops(); break;
-    case A_OUT_PORT: port_view(false); break;
-    case A_IN_PORT: port_view(true); break;
+    case A_STOPS: simdialog::ask_stops(m_); break;
+    case A_OUT_PORT: port_panel_ = simdialog::port_view(m_, false); break;
+    case A_IN_PORT: port_panel_ = simdialog::port_view(m_, true); break;
     case A_RAM: {
       int numozy = m_.numozy;
-      ram_window(m_.ozy.data(), m_.minozy, m_.maxozy, numozy);
+      ram_window(m_.ozy.data(), m_.minozy, m_.maxozy, numozy, [this](unsigned address, int value) {
+        undo::record(undo::Kind::Ram, m_, place());
+        undo::ram_written(address, m_.ozy[address - m_.minozy], value);
+      });
       m_.numozy = static_cast<uint16_t>(numozy);
       sync_panel();
       break;
     }
-    case A_TIME: ask_time(); break;
+    case A_TIME:
+      flush();
+      simdialog::ask_time(m_);
+      break;
     case A_REGS:
       // On blue, so that a field left looks as the panel shows its value.
       flush();
       textattr(kBlue);
+      undo::record(undo::Kind::Registers, m_, place());
       m_.SP = wregistr(m_.SP, m_.ron.data(), m_.pris.data()) & 0xFFFF;
+      undo::drop_if_unchanged(m_);
       registr(m_.SP, m_.ron.data(), m_.pris.data());
       _setcursortype(_NOCURSOR);
       textattr(kBlue);
@@ -789,29 +582,12 @@ Run::Next Run::key_during_run() {
 Run::Next Run::interrupt() {
   back_to_current_page();
   flush();
-  SavedRect area(45, 11, 80, 12);
-  fill_rect(45, 11, 80, 12, kBlack);
-  put_text(45, 11, "Введите вектоp пpеpывания   "_cp, kBlack);
-  window(1, 1, 80, 25);
-  textattr(kBlack);
-  gotoxy(71, 11);
-  _setcursortype(_SOLIDCURSOR);
-  const int ending = vvod(0, 4, buf);
-  _setcursortype(_NOCURSOR);
-  const int vector = ending == K_DONE ? read_t(0, 4, 71, 11) : -1;  // a blank cell reads -1
-  if (vector < 0) {
-    fill(45, 80, 11, kBlack);  // the whole prompt and the digits typed
-    put_text(45, 11, "Непонятная команда."_cp, kBlack);
-    wait_key_kept();
-    area.restore();
-    textattr(kBlue);
-    return Next::Top;
-  }
-  area.restore();
-  textattr(kBlue);
+  const int vector = simdialog::ask_vector();
+  if (vector < 0) return Next::Top;
   // A HLT has halted the 8080 (the line is never left), so the interrupt
   // resumes after it, as the wait for an interrupt with EI and HLT needs.
   const int i_from = i_, y_from = y_;
+  undo::record(undo::Kind::Interrupt, m_, place());
   const int here = numb_[i_].number;
   const int back = (numb_[i_].mcod & 0xFF) == 0x76 ? (here + 1) & 0xFFFF : here;
   m_.SP = (m_.SP - 1) & 0xFFFF;
@@ -842,6 +618,7 @@ Run::Next Run::left_program() {
 }
 
 Run::Next Run::step() {
+  undo::record(undo::Kind::Step, m_, place());
   pinned_ = true;
   pin_line_ = i_;
   pin_row_ = y_;
@@ -859,6 +636,7 @@ Run::Next Run::step() {
     case i8080::Event::Outside:
       return left_program();
     case i8080::Event::Halt:     // the line is not left
+      undo::drop_if_unchanged(m_);
       pinned_ = false;
       --m_.steps;
       if (fast()) draw_listing_from_current();
@@ -872,13 +650,90 @@ Run::Next Run::step() {
   }
   pinned_ = false;
   addpic();
-  if (i_ > imax_) return Next::End;
+  if (i_ > imax_) {
+    // Past the last line no current line is left to show: in the accelerated
+    // display row 2 keeps the address of the instruction that ended the run,
+    // not whichever one the last periodic flush happened to catch.
+    if (fast()) put_hex(10, 2, read_cell(10, 2).attr, numb_[pin_line_].number, 4);
+    return Next::End;
+  }
   return keyboard_check();
+}
+
+// Finds or adds a port as port_slot does, journalling the cells it changes.
+int Run::port_entry(bool input, int port) {
+  int* table = input ? m_.in_port.data() : m_.out_port.data();
+  const int count = table[0];
+  const int free = 2 * count + 1;
+  const int old_address = free + 1 < kPortSlots ? table[free] : 0;
+  const int old_value = free + 1 < kPortSlots ? table[free + 1] : 0;
+  const int j = port_slot(table, port);
+  if (j >= 0 && table[0] != count) {
+    undo::port_written(input, 0, count, table[0]);
+    undo::port_written(input, j, old_address, table[j]);
+    undo::port_written(input, j + 1, old_value, table[j + 1]);
+  }
+  return j;
+}
+
+// The port panel as port_panel_ says.
+void Run::show_port_panel() {
+  if (port_panel_ == undo::kPanelNone) {
+    fill_rect(57, 11, 80, 13, kBlue);
+  } else if (port_panel_ == undo::kPanelGrey) {
+    fill_rect(57, 11, 80, 13, kBlue);
+    fill_rect(58, 11, 80, 13, kGrey);
+  } else {
+    const bool input = port_panel_ >= 64;
+    fill(57, 57, 11, kBlue);
+    fill(57, 57, 12, kBlue);
+    print_porto(input ? m_.in_port.data() : m_.out_port.data(), port_panel_ & 63, input ? 1 : 0);
+  }
+  textattr(kBlue);
+}
+
+// F4: the newest change taken back, and the screen showing the machine as
+// it was before it.
+void Run::step_back() {
+  flush();
+  undo::Place p = place();
+  undo::TakenBack what{};
+  if (!undo::take_back(m_, p, numb_, imax_, what)) {
+    soun_d(20);
+    message_until_key(45, 80, kBlack, "Шагов назад больше нет"_cp);
+    return;
+  }
+  i_ = p.line;
+  y_ = p.row;
+  list_top_ = i_ - y_ + 2;
+  if (list_top_ < 0) {
+    list_top_ = 0;
+    y_ = i_ + 2;
+  }
+  list_cleared_ = false;
+  list_dirty_ = true;
+  if (what.first_address >= 0) note_ram(what.first_address);
+  else if (panel_first_ < 0) note_ram(m_.numozy);
+  panel_dirty_ = true;
+  flush();
+  // The panels over the listing's column 57, which its redraw has covered.
+  registr(m_.SP, m_.ron.data(), m_.pris.data());
+  port_panel_ = p.port_panel;
+  show_port_panel();
+}
+
+void Run::show_history() {
+  flush();
+  if (!undo::history_view(m_, numb_, imax_)) {
+    soun_d(20);
+    message_until_key(45, 80, kBlack, "Команд ещё не было"_cp);
+  }
+  textattr(kBlue);
 }
 
 // The automatic run's instructions that need no more than registers, flags
 // and RAM, as many as the fast path takes before it hands back.
-FastEnd Run::fast_steps() {
+FastEnd Run::fast_steps(bool continued) {
   if (!contiguous_ || paged_ || !fast_run_on() || i_ < 0 || i_ > imax_ || y_ < 2 || y_ > 24)
     return FastEnd::Step;
   int stop_lines[4];
@@ -888,6 +743,14 @@ FastEnd Run::fast_steps() {
   }
   FastRun r{&m_, imax_, base_, i_, y_, fast(), stop_lines, list_top_, list_cleared_, list_dirty_,
             panel_first_, panel_dirty_, polls_};
+  // The stretch is journalled whole, also when an exception leaves fast_run.
+  struct Stretch {
+    const Machine& m;
+    uint64_t from;
+    ~Stretch() { undo::run_ends(m.steps - from); }
+  };
+  undo::run_begins(m_, place(), continued);
+  const Stretch stretch{m_, m_.steps};
   const FastEnd end = fast_run(r);
   i_ = r.i;
   y_ = r.y;
@@ -910,11 +773,7 @@ bool Run::stops_here() const {
 int Run::loop() {
   Next next = Next::LoopTest;
   for (;;) {
-    if (next == Next::End || (next == Next::LoopTest && i_ > imax_)) {
-      const int result = end_of_program();
-      if (result == kRepeat) return kRepeat;
-      return result;
-    }
+    if (next == Next::End || (next == Next::LoopTest && i_ > imax_)) return end_of_program();
     if (next == Next::LoopTest) {
       flush();
       registr(m_.SP, m_.ron.data(), m_.pris.data());
@@ -929,9 +788,15 @@ int Run::loop() {
     // The automatic run: one step after another without the command wait;
     // the fast path takes the instructions it can, step the others.
     if (avt_ == 1) {
+      bool polled = false;  // the last stretch ended at a look at the keyboard, and nothing else came
       do {
-        switch (fast_steps()) {
-          case FastEnd::Poll: next = keyboard_check(); break;
+        const FastEnd end = fast_steps(polled);
+        polled = false;
+        switch (end) {
+          case FastEnd::Poll:
+            next = keyboard_check();
+            polled = true;
+            break;
           case FastEnd::Key: next = key_during_run(); break;
           case FastEnd::Stop: next = Next::Top; break;
           case FastEnd::Step: next = step(); break;
@@ -989,6 +854,15 @@ int Run::loop() {
       case K_F3:
         next = interrupt();
         if (next == Next::Top) next = keyboard_check();
+        break;
+      case K_F4:
+        back_to_current_page();
+        step_back();
+        next = Next::Wait;
+        break;
+      case K_F10:
+        show_history();
+        next = Next::Wait;
         break;
       default:
         next = Next::LoopTest;

@@ -1,9 +1,12 @@
-// The simulator: run loop, machine state, register, RAM and port panels.
-// The instructions themselves are in CPU8080.h.
+// The simulator: its machine state and `work` (WORK.cpp, the run), T and the
+// panels (WORK_PANELS.cpp). Its questions are in WORK_DIALOGS.h, the fast
+// path in WORK_FAST.h, the step back in WORK_UNDO.h; the instructions
+// themselves are in CPU8080.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "CPU8080.h"
 #include "TEST.h"
@@ -32,7 +35,7 @@ struct Machine : i8080::Cpu {
   int pair(int high) const { return ron[high] * 256 + ron[high + 1]; }
 };
 
-// ---- T in the header ---------------------------------------------------------------
+// ---- T in the header (WORK_PANELS.cpp) ---------------------------------------------
 // The field after "T=" (columns 65-74 of row 1), before "сек".
 constexpr int kTimeWidth = 10;
 // T in seconds as the field shows it, at most kTimeWidth characters: six
@@ -47,8 +50,12 @@ void show_time(uint64_t cycles);
 const Machine& sim_state();
 
 // ---- the run ----------------------------------------------------------------
-// kNotStarted: Esc at a start question; the editor stays on its line.
+// What work returns: kNotStarted for Esc at a start question (the editor
+// stays on its line), kLeftRun when F7 leaves the run, and at the end of the
+// program its current line then (imax + 1 past the last line, imax after a
+// transfer out of the program).
 constexpr int kNotStarted = -1;
+constexpr int kLeftRun = 0;
 int work(number* numb, comment* text, met1* met, int cn, int mn, int imax, int i, int n, int y,
          int* par, int k);
 
@@ -67,5 +74,7 @@ void printozys(int numozy, int* ozy, int minozy, int maxozy, int n);
 void print_porto(int* out_port, int j, int c);
 int inportvv(int* in_port, int j);
 // The RAM window dialog (the F6 menu's action 323): pages, scrolls and edits
-// the RAM panel; numozy follows the cursor row.
-void ram_window(int* ozy, int minozy, int maxozy, int& numozy);
+// the RAM panel; numozy follows the cursor row. `storing` is told of each
+// byte about to be stored, before it is.
+void ram_window(int* ozy, int minozy, int maxozy, int& numozy,
+                const std::function<void(unsigned address, int value)>& storing = {});

@@ -371,6 +371,25 @@ FastEnd fast_run(FastRun& run) {
   return kLoops[stops][run.accelerated](run);
 }
 
+void fast_replay(Machine& m, int imax, unsigned base, int& i, int& y, uint64_t n) {
+  const int countdown = console::detail::kbhit_countdown;
+  const int no_stops[4] = {-1, -1, -1, -1};
+  while (n > 0) {
+    // The eighth poll hands back at once, before the keyboard is asked.
+    const int chunk = static_cast<int>(std::min<uint64_t>(n, 1u << 30));
+    FastRun run{&m, imax, base, i, y, false, no_stops, i, false, false, -1, false, 7};
+    console::detail::kbhit_countdown = chunk;
+    const uint64_t before = m.steps;
+    const FastEnd end = run_loop<false, true>(run);
+    i = run.i;
+    y = run.y;
+    const uint64_t done = m.steps - before;
+    if (end != FastEnd::Poll || done == 0) break;
+    n -= std::min(n, done);
+  }
+  console::detail::kbhit_countdown = countdown;
+}
+
 void set_fast_run(bool on) { g_on = on; }
 bool fast_run_on() { return g_on; }
 uint64_t fast_hand_backs() { return g_handed_back; }

@@ -38,6 +38,12 @@ struct FastRun {
 void fast_decode(const number* numb, int imax);
 FastEnd fast_run(FastRun& run);
 
+// Executes n instructions on m from line i at row y as the fast path of an
+// automatic run in the normal display does, without the keyboard or the
+// screen; i and y follow. For instructions the fast path has run before
+// from the same state (the journal's stretches), which it runs through.
+void fast_replay(Machine& m, int imax, unsigned base, int& i, int& y, uint64_t n);
+
 // The tests compare the fast path with the plain step loop.
 void set_fast_run(bool on);
 bool fast_run_on();

@@ -75,9 +75,7 @@ void wait_key_kept() {
 
 // ---- texts ------------------------------------------------------------------------
 const char* const kHeader = "  метка  адpес   код     мнемокод/комментаpий F6 меню F9 ускp.T=          сек"_cp;
-const char* const kKeyLine = "F1 команды F2 шаг F3 пpеpывание F5 авт.Стоп-любой ключ F7 выход F8 Повтоp"_cp;
-const char* const kKeyLinePort =
-    "F1 команды F2 шаг F3 пpеpывание ОЗУ F5 авт.Стоп-любой ключ F7 выход F8 Повтоp"_cp;
+const char* const kKeyLine = "F1 команды F2 шаг F3 пpеpыв. F4 назад F5 авт.Стоп-любой ключ F7 выход F8 Повтоp"_cp;
 const char* const kBits = "D7 D6 D5 D4 D3 D2 D1 D0";
 
 void put_bits(int value) {
@@ -283,7 +281,7 @@ int inportvv(int* in_port, int j) {
   }
   _setcursortype(_NOCURSOR);
   fill(1, 80, 25, kBlack);
-  put_text(1, 25, kKeyLinePort, kBlack);
+  put_text(1, 25, kKeyLine, kBlack);
   textbackground(1);
   return m;
 }
@@ -308,7 +306,8 @@ void ram_cursor_row(int yozy, bool highlighted, const int* ozy, int minozy) {
 }
 }  // namespace
 
-void ram_window(int* ozy, int minozy, int maxozy, int& numozy) {
+void ram_window(int* ozy, int minozy, int maxozy, int& numozy,
+                const std::function<void(unsigned address, int value)>& storing) {
   minozy &= 0xFFFF;
   maxozy &= 0xFFFF;
   window(1, 1, 80, 25);
@@ -346,7 +345,10 @@ void ram_window(int* ozy, int minozy, int maxozy, int& numozy) {
         if (key == K_ENTER) {
           const int value = read_hex_cells(74, yozy, 2);
           const int k = row_address - minozy;
-          if (row_address >= 0 && value >= 0 && k >= 0 && k < kRamCells) ozy[k] = value;
+          if (row_address >= 0 && value >= 0 && k >= 0 && k < kRamCells) {
+            if (storing) storing(static_cast<unsigned>(row_address), value);
+            ozy[k] = value;
+          }
         }
         ram_cursor_row(yozy, false, ozy, minozy);
         if (key == K_UP) {

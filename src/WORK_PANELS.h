@@ -1,6 +1,7 @@
-// What the simulator's run (WORK.cpp) shares with its panels and messages
-// (WORK_PANELS.cpp): colours, cell writers, the kept key, the texts of the
-// frame and the messages that wait for a key.
+// What the simulator's run (WORK.cpp) and its questions (WORK_DIALOGS.cpp)
+// share with its panels and messages (WORK_PANELS.cpp): colours, cell
+// writers, the kept key, the texts of the frame and the messages that wait
+// for a key.
 #pragma once
 
 #include "TEST.h"
@@ -33,7 +34,6 @@ void wait_key_kept();
 
 extern const char* const kHeader;
 extern const char* const kKeyLine;
-extern const char* const kKeyLinePort;
 
 // Finds the port in a table or adds it; the element of its address, or -1
 // when the table is full.

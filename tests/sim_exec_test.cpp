@@ -264,7 +264,7 @@ uint64_t stepped_cycles(int opcode, int status) {
   s.key(' ').type("0040").type("0000").type("1fff");
   for (int k = 0; k < 8; ++k) s.f(2);
   if (opcode == 0xDB) s.enter();  // IN: the port's bits as they are
-  s.f(4);                         // closes the message of a code no group executes
+  s.key(' ');                     // closes the message of a code no group executes
   s.f(7);
   int par[7] = {};
   EXPECT_TRUE(s.run([&] { work(numb, text, met, 0, 0, imax, 0, 317, 2, par, 0); })) << "the run did not end";

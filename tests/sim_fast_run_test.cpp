@@ -278,6 +278,25 @@ TEST(FastRunLastLines, JumpOnTheLastLinesStaysOnTheFastPath) {
     }
 }
 
+// A run that ends past the last line shows, in the accelerated display, the
+// address of the instruction that ended it, whatever the screen caught last.
+TEST(FastRunLastLines, TheAcceleratedDisplayEndsOnTheLastInstructionsAddress) {
+  const std::vector<int> jnz = {
+      0x06, 0x00,        // 0100 MVI B,00
+      0x04,              // 0102 INR B
+      0x3C,              // 0103 INR A
+      0xC2, 0x02, 0x01,  // 0104 JNZ 0102
+  };
+  const Case c = run_case("JnzAccelerated", jnz, "8000", "80ff", true, {}, {});
+  for (bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast" : "plain");
+    const differential::Outcome o = differential::run(c, fast);
+    std::string shown;
+    for (int x = 10; x <= 13; ++x) shown += static_cast<char>(o.frame.cells[console::kCols + x - 1] & 0xFF);
+    EXPECT_EQ(shown, "0104");
+  }
+}
+
 // ---- random programs ------------------------------------------------------------
 
 std::vector<Case> random_cases() {

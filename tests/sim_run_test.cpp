@@ -64,7 +64,7 @@ TEST(Start, DemonstrationStartAsksNothing) {
   EXPECT_GT(*std::max_element(first, end_random), 0);
   EXPECT_TRUE(std::all_of(end_random, m.ozy.end(), [](int v) { return v == 0; }));
   EXPECT_EQ(s.text(1, 1, 77), "  метка  адpес   код     мнемокод/комментаpий F6 меню F9 ускp.T=0.000000  сек");
-  EXPECT_TRUE(contains(s.text(25), "F1 команды F2 шаг F3 пpеpывание F5 авт.Стоп-любой ключ F7 выход F8 Повтоp"));
+  EXPECT_EQ(s.text(25, 1, 79), "F1 команды F2 шаг F3 пpеpыв. F4 назад F5 авт.Стоп-любой ключ F7 выход F8 Повтоp");
   EXPECT_EQ(s.text(2, 10, 13), "0100");
   EXPECT_EQ(s.attr(10, 2), undir);
   EXPECT_EQ(s.text(9, 59, 80), "      Адpес останова  ");

@@ -158,12 +158,22 @@
     }
     cellW = Math.max(4, Math.floor(dpr * cell));
     cellH = cellW * CELL_ASPECT;
-    canvas.width = cellW * COLS;
-    canvas.height = cellH * ROWS;
+    canvas.width = wholeCss(cellW * COLS);
+    canvas.height = wholeCss(cellH * ROWS);
     canvas.style.width = frameEl.style.width = canvas.width / dpr + 'px';
     canvas.style.height = frameEl.style.height = canvas.height / dpr + 'px';
     snap();
     paintAll();
+  }
+  // Chromium draws the canvas into its box rounded to whole CSS pixels: a
+  // canvas of 3040 device pixels is 1013.33 CSS pixels at ratio 3, drawn as
+  // 3039, a column of every cell row lost. So the canvas is the cells and a
+  // black margin of a few device pixels that makes it whole CSS pixels.
+  function wholeCss(n) {
+    for (var m = n; m < n + 24; m++) {
+      if (Math.abs(m / dpr - Math.round(m / dpr)) < 1e-6) return m;
+    }
+    return n;
   }
   // Puts the frame's corner on a device pixel, so that the canvas is shown
   // pixel for pixel. Layout keeps lengths in 64ths of a CSS pixel, rounded
@@ -288,6 +298,12 @@
   });
   textEl.addEventListener('compositionend', takeText);
   function focusScreen() { textEl.focus({ preventScroll: true }); }
+  // A touch browser opens its keyboard only when the field gains the focus:
+  // one closed by hand stays closed for a field that kept it.
+  function openKeyboard() {
+    textEl.blur();
+    focusScreen();
+  }
 
   // A touch on the page gives the screen the keys only on the screen itself:
   // elsewhere it would open the on-screen keyboard for nothing.
@@ -301,7 +317,8 @@
     }
     if (lastPointer !== 'mouse' && !frameEl.contains(e.target)) return;
     e.preventDefault();
-    focusScreen();
+    if (lastPointer === 'mouse') focusScreen();
+    else openKeyboard();
   });
   focusScreen();
   // Alt released alone would move the focus to the browser's menu bar.
@@ -325,7 +342,7 @@
   var KEYBAR = [
     ['F1', 'F1'], ['F2', 'F2'], ['F3', 'F3'], ['F4', 'F4'], ['F5', 'F5'],
     ['F6', 'F6'], ['F7', 'F7'], ['F8', 'F8'], ['F9', 'F9'], ['F10', 'F10'],
-    ['Esc', 'Escape'], ['Enter', 'Enter'], ['←', 'ArrowLeft'], ['↑', 'ArrowUp'], ['↓', 'ArrowDown'],
+    ['Esc', 'Escape'], ['Enter', 'Enter'], ['Пробел', ' '], ['←', 'ArrowLeft'], ['↑', 'ArrowUp'], ['↓', 'ArrowDown'],
     ['→', 'ArrowRight'], ['PgUp', 'PageUp'], ['PgDn', 'PageDown'], ['Ins', 'Insert'], ['Del', 'Delete'],
     ['Alt', 'Alt'], ['⌨', 'keyboard'],
   ];
@@ -350,7 +367,7 @@
     b.addEventListener('click', function () {
       startAudio();
       if (k[1] === 'Alt') return setAlt(!altDown);
-      if (k[1] === 'keyboard') return focusScreen();
+      if (k[1] === 'keyboard') return openKeyboard();
       setAlt(false);
       keyTime = performance.now();
       page.queue(dosKeys.dosKey({ key: k[1], code: '', altKey: false, ctrlKey: false, shiftKey: false }));

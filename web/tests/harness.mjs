@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join, extname, dirname, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 
 export const siteDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build-web');
@@ -113,8 +114,83 @@ export class Screen {
       await this.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: ch });
     }
   }
+
+  // From the start screen, F1: a new program at address, the cursor in line
+  // 0's mnemonic field.
+  async newProgram(address = '0800') {
+    await this.press('F1');
+    await this.waitFor('Введите', { row: 2 });
+    await this.type(address);
+    await this.press('Enter');
+    await this.waitFor(address, { row: 2 });
+  }
+  // A new program at 0800 of one line of one byte.
+  async oneLineProgram(line) {
+    await this.newProgram();
+    await this.type(line);
+    await this.press('Enter');
+    await this.waitFor('0801');
+  }
+  // From the editor, F6 -> F1: the question for the file's name.
+  async askFileName() {
+    await this.press('F6');
+    await this.waitFor('Меню редактора');
+    await this.press('F1');
+    await this.waitFor('Введите имя файла');
+  }
+  // Saves the program under name, back in the editor.
+  async saveAs(name) {
+    await this.askFileName();
+    await this.type(name);
+    await this.press('Enter');
+    await this.waitFor('Записано');
+    await this.press('Space');
+  }
+  // F8 from the editor: the key page, the start address and the RAM range
+  // asked for, the panels drawn.
+  async startSimulator(start = '0800', from = '2000', to = '20ff') {
+    await this.press('F8', 'Space');
+    await this.waitFor('начальный адpес');
+    await this.type(start);
+    await this.waitFor('начальный адpес ОЗУ');
+    await this.type(from);
+    await this.waitFor('конечный адpес ОЗУ');
+    await this.type(to);
+    await this.waitFor('Pегистp пpизнаков');
+  }
+  // From the editor, F5: the whole program printed, 60 lines a sheet, under
+  // title and author; back at the pause after the first sheet's lines.
+  async printProgram(title, author = 'Ivanov') {
+    await this.press('F5');
+    await this.waitFor('Печать всей пpогpаммы');
+    await this.press('Enter');
+    await this.waitFor('Введите число стpок на лист');
+    await this.type('60');
+    await this.press('Enter');
+    await this.waitFor('Введите имя пpогpаммы');
+    await this.type(title);
+    await this.press('Enter');
+    await this.waitFor('Введите фамилию и дату');
+    await this.type(author);
+    await this.press('Enter');
+    await this.waitFor('Остановка и пpодолжение');
+  }
 }
 
 export function siteBuilt() {
   return existsSync(join(siteDir, 'trainer8080.wasm'));
+}
+
+// Runs body(browser, server) with the site served to a fresh Chromium,
+// both closed after.
+export async function withBrowser(body) {
+  assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
+  const server = await serve();
+  const browser = await launch();
+  try {
+    await body(browser, server);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
 }

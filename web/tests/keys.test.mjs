@@ -86,6 +86,8 @@ test('the screen showing is told by its key line; a dialog over it tells none', 
     [{ 25: 'F1 команды F2 шаг F3 пpеpывание ОЗУ F5 авт.Стоп-любой ключ F7 выход F8 Повтоp' }, 'simulator'],
     [{ 12: '              Работа закончена. Нажмите пробел, чтобы начать снова.' }, 'ended'],
     [{ 4: '                         КЛАВИШИ СИМУЛЯТОРА' }, 'simulator'],  // its page on the way in
+    [{ 2: '                        Демонстpационная пpогpамма CHETN',
+      25: 'F1 команды F2 вставить F3 удалить F4 ассемблеp F5 печать F6 меню F7 выход' }, 'simulator'],  // a demonstration's remarks
     [{ 25: '  F1-пpогpаммиpование' }, null],  // a key line moved off its place is some other text
     [{ 3: 'F1 команды F2 вставить' }, null],
     [{}, null],

@@ -61,7 +61,7 @@ async function measure(page) {
     g.drawImage(img, 0, 0);
     const dpr = devicePixelRatio, cells = document.getElementById('cells');
     const box = cells.getBoundingClientRect();
-    const cw = cells.width / 80, ch = cells.height / 25;
+    const cw = Math.floor(cells.width / 80), ch = Math.floor(cells.height / 25);  // and a margin
     const x = Math.round(box.left * dpr), y = Math.round(box.top * dpr);
     const blank = g.getImageData(x + cw, y + 2 * ch, 78 * cw, 21 * ch).data;
     let off = 0, first = null;
@@ -90,19 +90,21 @@ async function measure(page) {
 }
 
 test('the blank listing has no off-colour pixel and the text is shown pixel for pixel at any pixel ratio', { timeout: 4 * TIMEOUT }, async () => {
-  const seen = [];
-  for (const ratio of [1, 1.1, 1.25, 1.5, 1.75, 2, 3]) {
-    for (const viewport of [{ width: 1000, height: 700 }, { width: 1366, height: 768 }]) {
-      const p = await open({ viewport, deviceScaleFactor: ratio });
-      await p.screen.waitFor(START, { row: 25 });
-      const m = await measure(p.page);
-      seen.push(`${ratio} ${viewport.width}x${viewport.height}: ${m.off} of ${m.pixels} off${m.first ? ` (first at ${m.first})` : ''}, ` +
-        `cell ${m.cell} px, ${m.differ} of ${m.values} key line values unlike the canvas's (by ${m.most} at most)`);
-      assert.equal(m.off, 0, seen.at(-1));
-      assert.equal(m.differ, 0, `${seen.at(-1)}: the text is resampled`);
-      await p.close();
-    }
+  const seen = [], wrong = [];
+  // At ratio 3 also sizes whose largest cells (38 and 29 px) make a canvas
+  // of a fraction of a CSS pixel.
+  const cases = [1, 1.1, 1.25, 1.5, 1.75, 2, 3].flatMap((ratio) => [[ratio, 1000, 700], [ratio, 1366, 768]])
+    .concat([[3, 1280, 800], [3, 1000, 690]]);
+  for (const [ratio, width, height] of cases) {
+    const p = await open({ viewport: { width, height }, deviceScaleFactor: ratio });
+    await p.screen.waitFor(START, { row: 25 });
+    const m = await measure(p.page);
+    seen.push(`${ratio} ${width}x${height}: ${m.off} of ${m.pixels} off${m.first ? ` (first at ${m.first})` : ''}, ` +
+      `cell ${m.cell} px, ${m.differ} of ${m.values} key line values unlike the canvas's (by ${m.most} at most)`);
+    if (m.off !== 0 || m.differ !== 0) wrong.push(seen.at(-1));
+    await p.close();
   }
+  assert.deepEqual(wrong, [], 'off-colour pixels or resampled text');
   console.log(seen.join('\n'));
 });
 
@@ -118,11 +120,7 @@ test('the legend follows the screen: start screen, editor, simulator, the end', 
   const [frame, aside] = await Promise.all(['#frame', '#legend'].map((s) => page.locator(s).boundingBox()));
   assert.ok(aside.x >= frame.x + frame.width || aside.y >= frame.y + frame.height, JSON.stringify({ frame, aside }));
 
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
-  await screen.waitFor('0800', { row: 2 });
+  await screen.newProgram();
   assert.match(await legend(), /Редактор.*F8.*выполнить в симуляторе.*Alt\+N/s);
   // The legend's help button is the program's F1.
   await page.click('#help');
@@ -131,15 +129,9 @@ test('the legend follows the screen: start screen, editor, simulator, the end', 
   await screen.waitFor('F1 команды F2 вставить', { row: 25 });
   await screen.type('hlt');
   await screen.press('Enter');
-  await screen.press('F8', 'Space');
-  await screen.waitFor('начальный адpес');
-  await screen.type('0800');
-  await screen.waitFor('начальный адpес ОЗУ');
-  await screen.type('2000');
-  await screen.waitFor('конечный адpес ОЗУ');
-  await screen.type('20ff');
+  await screen.startSimulator();
   await screen.waitFor('F2 шаг', { row: 25 });
-  assert.match(await legend(), /Симулятор.*F2.*шаг.*F5.*автоматический/s);
+  assert.match(await legend(), /Симулятор.*F2.*шаг.*F4.*шаг назад.*F5.*автоматический.*F10.*история/s);
   await screen.press('F7');
   await screen.waitFor('F1 команды F2 вставить', { row: 25 });
   await screen.press('F7');
@@ -210,6 +202,8 @@ test('at a phone\'s size: the screen as wide as the window, the key bar below it
   const [frame, bar] = await Promise.all(['#frame', '#keybar'].map((s) => page.locator(s).boundingBox()));
   assert.ok(frame.width > 340 && frame.width <= 360, `the screen is ${frame.width} px wide`);
   assert.ok(bar && bar.y >= frame.y + frame.height, 'the key bar is below the screen');
+  const legend = await page.locator('#legend').boundingBox();
+  assert.ok(legend.x >= 4 && legend.x + legend.width <= 356, `the legend's text runs to the window's edge: ${JSON.stringify(legend)}`);
   const tap = (key) => page.tap(`#keybar button[data-key="${key}"]`);
 
   await tap('F1');
@@ -220,6 +214,15 @@ test('at a phone\'s size: the screen as wide as the window, the key bar below it
   await page.keyboard.insertText('0800');
   await tap('Enter');
   await screen.waitFor('0800', { row: 2 });
+  // The field keeps the focus, so a keyboard closed by hand opens again
+  // only if a tap on the screen or on the keyboard key gives it anew.
+  await page.evaluate(() => {
+    window.focusCount = 0;
+    document.getElementById('text-in').addEventListener('focus', () => window.focusCount++);
+  });
+  await page.tap('#frame');
+  await tap('keyboard');
+  assert.equal(await page.evaluate(() => window.focusCount), 2, 'the text field gained the focus on each tap');
   // The on-screen keyboard's Backspace: no key event, a change it cannot
   // make in the empty field.
   await page.keyboard.insertText('mvi x');
@@ -252,6 +255,13 @@ test('at a phone\'s size: the screen as wide as the window, the key bar below it
   await screen.waitFor('Меню редактора');
   await tap('Escape');
   await screen.waitFor('F1 команды F2 вставить', { row: 25 });
+  // The end screen asks for Space, which the on-screen keyboard may lack.
+  await tap('F7');
+  await screen.waitFor('Выйти без записи?');
+  await page.keyboard.insertText('y');
+  await screen.waitFor('Нажмите пробел');
+  await tap(' ');
+  await screen.waitFor(START, { row: 25 });
   await p.close();
 });
 

@@ -4,24 +4,18 @@
 // file controls under it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, Screen, siteBuilt } from './harness.mjs';
+import { Screen, withBrowser } from './harness.mjs';
 
 const TIMEOUT = 60000;
 
-async function withPage(body) {
-  assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
-  const server = await serve();
-  const browser = await launch();
-  try {
+function withPage(body) {
+  return withBrowser(async (browser, server) => {
     const page = await browser.context.newPage();
     await page.goto(server.url);
     const screen = new Screen(page);
     await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
     await body(page, screen, browser, server);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 }
 
 // Closes the page as the user does; true when the browser asked first
@@ -40,34 +34,17 @@ async function askedOnLeave(page) {
   return asked;
 }
 
-async function typeProgram(screen) {
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
-  await screen.type('hlt');
-  await screen.press('Enter');
-  await screen.waitFor('0801');
-}
-
 test('leaving the page asks while the program has unsaved changes, and not once it is saved', { timeout: TIMEOUT }, async () => {
   await withPage(async (page, screen, browser, server) => {
-    await typeProgram(screen);
+    await screen.oneLineProgram('hlt');
     assert.equal(await askedOnLeave(page), true, 'no question with an unsaved program');
 
     const again = await browser.context.newPage();
     await again.goto(server.url);
     const s = new Screen(again);
     await s.waitFor('F1-пpогpаммиpование', { row: 25 });
-    await typeProgram(s);
-    await s.press('F6');
-    await s.waitFor('Меню редактора');
-    await s.press('F1');
-    await s.waitFor('Введите имя файла');
-    await s.type('KEPT');
-    await s.press('Enter');
-    await s.waitFor('Записано');
-    await s.press('Space');
+    await s.oneLineProgram('hlt');
+    await s.saveAs('KEPT');
     await again.waitForFunction(() => window.Module.filesSaved());
     assert.equal(await askedOnLeave(again), false, 'a question after the save');
   });

@@ -56,26 +56,10 @@ const cursor = () => page.evaluate(() => window.trainerPage.cursor());
 const trimmed = async (from, to) => (await screen.rows()).slice(from - 1, to).map((r) => r.trimEnd());
 
 // A fresh page and a new program at 0800; the cursor in line 0's mnemonic field.
-async function newProgram() {
+async function freshProgram() {
   await page.reload();
   await screen.waitFor('F1-пpогpаммиpование', { row: 25 });
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
-  await screen.waitFor('0800', { row: 2 });
-}
-
-// F8 from the editor: the key page, start 0800, RAM 2000-20ff, the panels drawn.
-async function startSimulator() {
-  await screen.press('F8', 'Space');
-  await screen.waitFor('начальный адpес');
-  await screen.type('0800');
-  await screen.waitFor('начальный адpес ОЗУ');
-  await screen.type('2000');
-  await screen.waitFor('конечный адpес ОЗУ');
-  await screen.type('20ff');
-  await screen.waitFor('Pегистp пpизнаков');
+  await screen.newProgram();
 }
 
 test('start screen: header and key line in yellow on black', { timeout: TIMEOUT }, async () => {
@@ -110,11 +94,7 @@ test('a refused key at the start screen beeps at 1000 Hz for 50 ms through Web A
 });
 
 test('editor: a program with operands, a Cyrillic comment and a label', { timeout: TIMEOUT }, async () => {
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
-  await screen.waitFor('0800', { row: 2 });
+  await screen.newProgram();
   await screen.type('mvi a  пять');
   await screen.press('Enter');
   await screen.waitFor('DATA');
@@ -137,15 +117,7 @@ test('editor: a program with operands, a Cyrillic comment and a label', { timeou
 });
 
 test('simulator: the questions, F2 steps with the registers and T, F5 to HLT', { timeout: TIMEOUT }, async () => {
-  await screen.press('F8');
-  await screen.press('Space');  // the introductory page
-  await screen.waitFor('начальный адpес');
-  await screen.type('0800');
-  await screen.waitFor('начальный адpес ОЗУ');
-  await screen.type('2000');
-  await screen.waitFor('конечный адpес ОЗУ');
-  await screen.type('20ff');
-  await screen.waitFor('Pегистp пpизнаков');
+  await screen.startSimulator();
   assert.match(await screen.row(1), /T=0\.000000/);
   assert.match(await screen.row(25), /F2 шаг/);
 
@@ -162,10 +134,7 @@ test('simulator: the questions, F2 steps with the registers and T, F5 to HLT', {
 });
 
 test('F6 save, a reload, F2 at the start screen opens the same listing', { timeout: TIMEOUT }, async () => {
-  await screen.press('F6');
-  await screen.waitFor('Меню редактора');
-  await screen.press('F1');
-  await screen.waitFor('Введите имя файла');
+  await screen.askFileName();
   const shape = await cursor();  // the file name dialog's block cursor
   assert.ok(shape && shape.fill > 0.95, JSON.stringify(shape));
   await screen.type('WEB');
@@ -262,13 +231,13 @@ test('uploaded files: a program opens as saved, a malformed one is refused when 
 });
 
 test('an endless automatic run keeps the page alive, and a key stops it', { timeout: TIMEOUT }, async () => {
-  await newProgram();
+  await freshProgram();
   await screen.type('jmp');
   await screen.press('Enter');
   await screen.waitFor('Мл.байт:');
   await screen.type('0008');  // JMP 0800: onto itself
   await screen.waitFor('0803');
-  await startSimulator();
+  await screen.startSimulator();
   const time = async () => (await screen.row(1)).match(/T=\s*([\d.]+)/)[1];
 
   await screen.press('F5');
@@ -284,27 +253,25 @@ test('an endless automatic run keeps the page alive, and a key stops it', { time
   await page.waitForTimeout(300);
   assert.equal(await time(), stopped, 'the run went on after the key');
   assert.match(await screen.row(25), /F2 шаг/);
+
+  // F4 takes the last JMP back (10 cycles); F10 shows the history, Esc leaves it.
+  await screen.press('F4');
+  const back = (Number(stopped) - 0.00001).toFixed(6);
+  await screen.waitFor('T=' + back);
+  await screen.press('F10');
+  await screen.waitFor('что изменилось');
+  assert.match(await screen.row(24), /0800  c3 00 08\s+JMP/);
+  await screen.press('Escape');
+  await screen.waitFor('F4 назад');
 });
 
 test('a printout lands in PRN.TXT in the stored folder; the page says so once it is done and offers it', { timeout: TIMEOUT }, async () => {
-  await newProgram();
+  await freshProgram();
   assert.equal(await page.isVisible('#printout'), false);
   await screen.type('hlt');
   await screen.press('Enter');
   await screen.waitFor('0801');
-  await screen.press('F5');
-  await screen.waitFor('Печать всей пpогpаммы');
-  await screen.press('Enter');
-  await screen.waitFor('Введите число стpок на лист');
-  await screen.type('60');
-  await screen.press('Enter');
-  await screen.waitFor('Введите имя пpогpаммы');
-  await screen.type('PRINTED');
-  await screen.press('Enter');
-  await screen.waitFor('Введите фамилию и дату');
-  await screen.type('Ivanov');
-  await screen.press('Enter');
-  await screen.waitFor('Остановка и пpодолжение');
+  await screen.printProgram('PRINTED');
   // Only once the last line is written: a key while printing would be a pause of its own.
   await page.waitForFunction(() => window.Module.FS.analyzePath('/files/PRN.TXT').exists &&
     new TextDecoder().decode(window.Module.FS.readFile('/files/PRN.TXT')).includes('HLT'));
@@ -329,13 +296,13 @@ test('a printout lands in PRN.TXT in the stored folder; the page says so once it
 });
 
 test('a warning blinks: a write outside the RAM', { timeout: TIMEOUT }, async () => {
-  await newProgram();
+  await freshProgram();
   await screen.type('sta');
   await screen.press('Enter');
   await screen.waitFor('Мл.байт:');
   await screen.type('0010');  // STA 1000, outside the RAM 2000-20FF
   await screen.waitFor('0803');
-  await startSimulator();
+  await screen.startSimulator();
   await screen.press('F2');
   const text = 'Адpес 1000 за гpаницей ОЗУ';
   const rows = await screen.waitFor(text);
@@ -352,7 +319,7 @@ test('a warning blinks: a write outside the RAM', { timeout: TIMEOUT }, async ()
 });
 
 test('text without a key event of its own (an input method, a paste) arrives once, as typed keys do', { timeout: TIMEOUT }, async () => {
-  await newProgram();
+  await freshProgram();
   await page.keyboard.type('нет');         // no key in the US layout: text input alone
   await screen.type('да');                 // keys carrying Cyrillic, as a Russian layout sends them
   await page.keyboard.insertText('жз');    // several characters at once

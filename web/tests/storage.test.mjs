@@ -3,7 +3,7 @@
 // as the page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, Screen, siteBuilt } from './harness.mjs';
+import { Screen, withBrowser } from './harness.mjs';
 
 const TIMEOUT = 60000;  // a page that stops answering fails instead of hanging
 const blockers = {
@@ -25,10 +25,7 @@ const blockers = {
 
 for (const [name, block] of Object.entries(blockers)) {
   test(`storage unavailable (${name}): a message, and the program still runs`, { timeout: TIMEOUT }, async () => {
-    assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
-    const server = await serve();
-    const browser = await launch();
-    try {
+    await withBrowser(async (browser, server) => {
       const page = await browser.context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
@@ -41,60 +38,18 @@ for (const [name, block] of Object.entries(blockers)) {
       await saveProgram(screen, 'MEM');
       await listed(page, 'ZJMEM');
       assert.deepEqual(errors, []);
-    } finally {
-      await browser.close();
-      await server.close();
-    }
+    });
   });
 }
 
 // Saves a one-line program under name through the editor's menu.
 async function saveProgram(screen, name) {
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
-  await screen.type('hlt');
-  await screen.press('Enter');
-  await screen.waitFor('0801');
-  await screen.press('F6');
-  await screen.waitFor('Меню редактора');
-  await screen.press('F1');
-  await screen.waitFor('Введите имя файла');
-  await screen.type(name);
-  await screen.press('Enter');
-  await screen.waitFor('Записано');
-  await screen.press('Space');
+  await screen.oneLineProgram('hlt');
+  await screen.saveAs(name);
 }
 
 const listed = (page, name) => page.waitForFunction(
   (n) => [...document.querySelectorAll('#files option')].some((o) => o.value === n), name);
-
-test('two tabs saving into the same storage keep each other\'s files', { timeout: TIMEOUT }, async () => {
-  assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
-  const server = await serve();
-  const browser = await launch();
-  try {
-    const [first, second] = [await browser.context.newPage(), await browser.context.newPage()];
-    for (const page of [first, second]) {
-      await page.goto(server.url);
-      await new Screen(page).waitFor('F1-пpогpаммиpование', { row: 25 });
-    }
-    await first.bringToFront();
-    await saveProgram(new Screen(first), 'ONE');
-    await listed(first, 'ZJONE');
-    await second.bringToFront();
-    await saveProgram(new Screen(second), 'TWO');
-    await listed(second, 'ZJTWO');
-    await first.reload();
-    await new Screen(first).waitFor('F1-пpогpаммиpование', { row: 25 });
-    await listed(first, 'ZJONE');
-    await listed(first, 'ZJTWO');
-  } finally {
-    await browser.close();
-    await server.close();
-  }
-});
 
 // Two tabs loaded before either writes: each sees what the other stored
 // when it saves or prints, not the folder it loaded.
@@ -106,14 +61,28 @@ async function twoTabs(browser, server) {
   }
   return tabs;
 }
+
+test('two tabs saving into the same storage keep each other\'s files', { timeout: TIMEOUT }, async () => {
+  await withBrowser(async (browser, server) => {
+    const [first, second] = await twoTabs(browser, server);
+    await first.bringToFront();
+    await saveProgram(new Screen(first), 'ONE');
+    await listed(first, 'ZJONE');
+    await second.bringToFront();
+    await saveProgram(new Screen(second), 'TWO');
+    await listed(second, 'ZJTWO');
+    await first.reload();
+    await new Screen(first).waitFor('F1-пpогpаммиpование', { row: 25 });
+    await listed(first, 'ZJONE');
+    await listed(first, 'ZJTWO');
+  });
+});
+
 const stored = (page) => page.waitForFunction(() => window.Module.filesSaved());
 const fileText = (page, path) => page.evaluate((p) => new TextDecoder().decode(window.Module.FS.readFile(p)), path);
 
 test('a second tab saving under a name the first tab has just saved asks before overwriting', { timeout: TIMEOUT }, async () => {
-  assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
-  const server = await serve();
-  const browser = await launch();
-  try {
+  await withBrowser(async (browser, server) => {
     const [first, second] = await twoTabs(browser, server);
     await first.bringToFront();
     await saveProgram(new Screen(first), 'A1');
@@ -122,17 +91,8 @@ test('a second tab saving under a name the first tab has just saved asks before 
 
     await second.bringToFront();
     const screen = new Screen(second);
-    await screen.press('F1');
-    await screen.waitFor('Введите', { row: 2 });
-    await screen.type('0800');
-    await screen.press('Enter');
-    await screen.type('nop');
-    await screen.press('Enter');
-    await screen.waitFor('0801');
-    await screen.press('F6');
-    await screen.waitFor('Меню редактора');
-    await screen.press('F1');
-    await screen.waitFor('Введите имя файла');
+    await screen.oneLineProgram('nop');
+    await screen.askFileName();
     await screen.type('A1');
     await screen.press('Enter');
     await screen.waitFor('Пеpеписать?');
@@ -140,35 +100,14 @@ test('a second tab saving under a name the first tab has just saved asks before 
     await first.reload();
     await new Screen(first).waitFor('F1-пpогpаммиpование', { row: 25 });
     assert.deepEqual(await first.evaluate(() => Array.from(window.Module.FS.readFile('/files/ZJA1'))), saved);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 // A printout of a one-line program titled title, to its end.
 async function printOut(page, title) {
   const screen = new Screen(page);
-  await screen.press('F1');
-  await screen.waitFor('Введите', { row: 2 });
-  await screen.type('0800');
-  await screen.press('Enter');
-  await screen.type('hlt');
-  await screen.press('Enter');
-  await screen.waitFor('0801');
-  await screen.press('F5');
-  await screen.waitFor('Печать всей пpогpаммы');
-  await screen.press('Enter');
-  await screen.waitFor('Введите число стpок на лист');
-  await screen.type('60');
-  await screen.press('Enter');
-  await screen.waitFor('Введите имя пpогpаммы');
-  await screen.type(title);
-  await screen.press('Enter');
-  await screen.waitFor('Введите фамилию и дату');
-  await screen.type('Ivanov');
-  await screen.press('Enter');
-  await screen.waitFor('Остановка и пpодолжение');
+  await screen.oneLineProgram('hlt');
+  await screen.printProgram(title);
   // A key while printing would be a pause of its own.
   await page.waitForFunction((t) => {
     const text = new TextDecoder().decode(window.Module.FS.readFile('/files/PRN.TXT'));
@@ -179,10 +118,7 @@ async function printOut(page, title) {
 }
 
 test('printouts from two tabs both stay in PRN.TXT', { timeout: TIMEOUT }, async () => {
-  assert.ok(siteBuilt(), 'build-web/ is missing: run make web');
-  const server = await serve();
-  const browser = await launch();
-  try {
+  await withBrowser(async (browser, server) => {
     const [first, second] = await twoTabs(browser, server);
     await first.bringToFront();
     await printOut(first, 'FIRSTTAB');
@@ -192,8 +128,5 @@ test('printouts from two tabs both stay in PRN.TXT', { timeout: TIMEOUT }, async
     await new Screen(first).waitFor('F1-пpогpаммиpование', { row: 25 });
     const text = await fileText(first, '/files/PRN.TXT');
     assert.match(text, /FIRSTTAB[^]*SECONDTAB/);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
