@@ -171,7 +171,6 @@ I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
   FAST_PAIR(BE, C2) FAST_PAIR(BE, CA) FAST_PAIR(BE, DA) FAST_PAIR(BE, D2)                    \
   FAST_PAIR(B8, C2) FAST_PAIR(B9, C2) FAST_PAIR(BA, C2) FAST_PAIR(BB, C2)                    \
   FAST_PAIR(B8, CA) FAST_PAIR(B9, CA) FAST_PAIR(BA, CA) FAST_PAIR(BB, CA)                    \
-  FAST_PAIR(4F, 80) FAST_PAIR(47, 80) FAST_PAIR(0C, CD) FAST_PAIR(C5, 86) FAST_PAIR(71, 47)  \
   FAST_PAIR(C1, C9) FAST_PAIR(E1, C9) FAST_PAIR(D1, C9) FAST_PAIR(23, C9)
 
 struct Pair {
