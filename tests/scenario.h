@@ -13,6 +13,9 @@
 #include "keys.h"
 #include "TEST.h"
 
+// Puts bytes into the store's lines from address base on; returns imax.
+int load_bytes(const std::vector<int>& bytes, int base = 0x0800);
+
 // A new empty directory made the current one, for a test's files; the old
 // one is restored and the directory removed afterwards.
 struct TempDir {

@@ -81,3 +81,11 @@ int Scenario::cursor_y() const { return console::frame().cursor_y; }
 bool Scenario::beeped(int ms) const {
   return std::find(hb.tones.begin(), hb.tones.end(), console::Tone{1000, ms}) != hb.tones.end();
 }
+
+int load_bytes(const std::vector<int>& bytes, int base) {
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    numb[k].number = static_cast<uint16_t>(base + k);
+    numb[k].mcod = static_cast<uint16_t>(bytes[k]);
+  }
+  return static_cast<int>(bytes.size()) - 1;
+}

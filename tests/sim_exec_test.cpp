@@ -65,13 +65,6 @@ TEST(Prisw, ResultsAndFlags) {
 constexpr int kRamFirst = 0x2000, kRamLast = 0x20FF;
 
 // Lines from `base`, one byte each.
-int load(const std::vector<int>& bytes, int base) {
-  for (std::size_t k = 0; k < bytes.size(); ++k) {
-    numb[k].number = static_cast<uint16_t>(base + k);
-    numb[k].mcod = static_cast<uint16_t>(bytes[k]);
-  }
-  return static_cast<int>(bytes.size()) - 1;
-}
 
 // Answers the start questions (start address, RAM 2000-20ff), runs the program
 // automatically (F5) and leaves with F7 after it halts; a program that runs
@@ -163,7 +156,7 @@ TEST(Programs, RegistersFlagsRamAndCycles) {
     Scenario s;
     std::vector<int> code = c.code;
     if (!c.off_end) code.push_back(0x76);
-    const int imax = load(code, 0x0800);
+    const int imax = load_bytes(code, 0x0800);
     ASSERT_TRUE(run_program(s, imax, 0x0800)) << "the run did not end";
     const Machine& m = sim_state();
     for (auto [r, v] : c.regs) EXPECT_EQ(m.ron[r], v) << "register " << r;
@@ -184,7 +177,7 @@ TEST(Programs, Rst7CallsLine0038AndReturns) {
   code[0x38] = 0x3E;  // MVI A,77
   code[0x39] = 0x77;
   code[0x3A] = 0xC9;  // RET
-  const int imax = load(code, 0x0000);
+  const int imax = load_bytes(code, 0x0000);
   ASSERT_TRUE(run_program(s, imax, 0x0000));
   const Machine& m = sim_state();
   EXPECT_EQ(m.ron[R_A], 0x77);
@@ -198,7 +191,7 @@ TEST(Programs, EiAndDi) {
   for (auto [code, inta] : {std::pair{std::vector<int>{0xFB}, 0}, std::pair{std::vector<int>{0xFB, 0xF3}, 1}}) {
     Scenario s;
     code.push_back(0x76);
-    ASSERT_TRUE(run_program(s, load(code, 0x0800), 0x0800));
+    ASSERT_TRUE(run_program(s, load_bytes(code, 0x0800), 0x0800));
     EXPECT_EQ(sim_state().inta, inta);
     EXPECT_EQ(sim_state().cycles, 4u * (code.size() - 1));
   }
@@ -226,7 +219,7 @@ TEST(Programs, ConditionalTransfers) {
         if (kind == 2) code[13] = code[14] = 0x00;  // a return has no address bytes: NOPs
         Scenario s;
         SCOPED_TRACE(std::string(kKind[kind]) + " cc=" + std::to_string(cc) + (taken ? " taken" : " not taken"));
-        ASSERT_TRUE(run_program(s, load(code, 0x0800), 0x0800));
+        ASSERT_TRUE(run_program(s, load_bytes(code, 0x0800), 0x0800));
         const Machine& m = sim_state();
         EXPECT_EQ(m.ron[R_A], taken ? 1 : 2);
         const uint64_t own = kind == 0 ? 10 : kind == 1 ? (taken ? 17 : 11) : taken ? 11 : 5 + 4 + 4;
@@ -260,7 +253,7 @@ uint64_t stepped_cycles(int opcode, int status) {
       opcode, 0x00, 0x00,     // the instruction with operand bytes 00
   });
   Scenario s;
-  const int imax = load(code, 0x0000);
+  const int imax = load_bytes(code, 0x0000);
   s.key(' ').type("0040").type("0000").type("1fff");
   for (int k = 0; k < 8; ++k) s.f(2);
   if (opcode == 0xDB) s.enter();  // IN: the port's bits as they are

@@ -18,13 +18,6 @@ namespace {
 using console::HeadlessBackend;
 namespace scan = console::scan;
 
-int load(const std::vector<int>& bytes, int base = 0x0800) {
-  for (std::size_t k = 0; k < bytes.size(); ++k) {
-    numb[k].number = static_cast<uint16_t>(base + k);
-    numb[k].mcod = static_cast<uint16_t>(bytes[k]);
-  }
-  return static_cast<int>(bytes.size()) - 1;
-}
 
 // The introductory page, the start address and RAM 2000-20ff.
 void answer_start(Scenario& s, const char* start = "0800") { s.key(' ').type(start).type("2000").type("20ff"); }
@@ -50,7 +43,7 @@ bool contains(const std::string& row, const std::string& what) { return row.find
 
 TEST(Start, DemonstrationStartAsksNothing) {
   Scenario s;
-  const int imax = load({0x3E, 0x01, 0x76}, 0x0100);
+  const int imax = load_bytes({0x3E, 0x01, 0x76}, 0x0100);
   s.key(' ').f(7);
   Outcome r = simulate(s, imax, 22);
   ASSERT_TRUE(r.returned);
@@ -72,7 +65,7 @@ TEST(Start, DemonstrationStartAsksNothing) {
 
 TEST(Start, RepeatAfterDemonstrationAsksForTheStartAddress) {
   Scenario s;
-  const int imax = load({0x3E, 0x01, 0x76}, 0x0100);
+  const int imax = load_bytes({0x3E, 0x01, 0x76}, 0x0100);
   s.key(' ').f(8);  // the start address 0000 lies before the program
   Outcome r = simulate(s, imax, 22);
   EXPECT_FALSE(r.returned);
@@ -94,7 +87,7 @@ TEST(Start, StartAddressQuestion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Scenario s;
-    const int imax = load({0, 0, 0, 0, 0, 0x76});
+    const int imax = load_bytes({0, 0, 0, 0, 0, 0x76});
     if (c.line >= 0) answer_start(s, c.typed);
     else s.key(' ').type(c.typed);  // refused: the question waits again
     s.f(7);
@@ -123,7 +116,7 @@ TEST(Start, RamRangeLongerThanTheRamOrBackwardsIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + "-" + c.last);
     Scenario s;
-    const int imax = load({0x76});
+    const int imax = load_bytes({0x76});
     s.key(' ').type("0800").type(c.first).type(c.last).f(7);
     Outcome r = simulate(s, imax);
     if (*c.message == 0) {
@@ -140,7 +133,7 @@ TEST(Start, RamRangeLongerThanTheRamOrBackwardsIsRefused) {
 
 TEST(Step, RegistersTimeAndHighlightAfterEachStep) {
   Scenario s;
-  const int imax = load({0x3E, 0x05, 0x01, 0x34, 0x12, 0x76});  // MVI A,05; LXI B,1234; HLT
+  const int imax = load_bytes({0x3E, 0x05, 0x01, 0x34, 0x12, 0x76});  // MVI A,05; LXI B,1234; HLT
   answer_start(s);
   s.f(2);
   Outcome r = simulate(s, imax);
@@ -152,7 +145,7 @@ TEST(Step, RegistersTimeAndHighlightAfterEachStep) {
   EXPECT_EQ(s.attr(10, 2), dir);
 
   Scenario s2;
-  load({0x3E, 0x05, 0x01, 0x34, 0x12, 0x76});
+  load_bytes({0x3E, 0x05, 0x01, 0x34, 0x12, 0x76});
   answer_start(s2);
   s2.f(2).f(2).f(7);
   r = simulate(s2, imax);
@@ -168,7 +161,7 @@ TEST(Step, RegistersTimeAndHighlightAfterEachStep) {
 
 TEST(Step, StepFromRow24TurnsThePage) {
   Scenario s;
-  const int imax = load(std::vector<int>(30, 0x00));
+  const int imax = load_bytes(std::vector<int>(30, 0x00));
   answer_start(s);
   for (int k = 0; k < 23; ++k) s.f(2);
   s.f(7);
@@ -184,7 +177,7 @@ TEST(Step, StepFromRow24TurnsThePage) {
 
 TEST(Step, HaltStaysOnItsLineAndAddsNoTime) {
   Scenario s;
-  const int imax = load({0x3E, 0x01, 0x76, 0x00});
+  const int imax = load_bytes({0x3E, 0x01, 0x76, 0x00});
   answer_start(s);
   s.f(9).type("+").f(5);  // accelerated automatic run to the HLT
   s.hb.ext(scan::F2, HeadlessBackend::kNeverVisible);  // HLT again: nothing happens
@@ -200,7 +193,7 @@ TEST(Step, HaltStaysOnItsLineAndAddsNoTime) {
 
 TEST(Step, HaltClearsTheAcceleratedChoice) {
   Scenario s;
-  const int imax = load({0x32, 0x05, 0x20, 0x76});  // STA 2005; HLT
+  const int imax = load_bytes({0x32, 0x05, 0x20, 0x76});  // STA 2005; HLT
   answer_start(s);
   s.f(9).type("+").f(5);  // accelerated: the RAM panel is not drawn
   s.hb.ext(scan::F8, HeadlessBackend::kNeverVisible);
@@ -228,7 +221,7 @@ TEST(Step, InstructionRowStaysHighlightedUnderItsDialog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s;
-    const int imax = load(c.code);
+    const int imax = load_bytes(c.code);
     answer_start(s);
     s.f(2).f(2);
     for (int k = 0; k < c.keys; ++k) s.f(4);
@@ -260,7 +253,7 @@ TEST(Step, KeyClosingAMessageIsNoCommand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s;
-    const int imax = load(c.code);
+    const int imax = load_bytes(c.code);
     answer_start(s);
     s.f(2).f(2).f(7);  // the second F2 closes the message
     Outcome r = simulate(s, imax);
@@ -270,7 +263,7 @@ TEST(Step, KeyClosingAMessageIsNoCommand) {
   }
 
   Scenario s;  // a plain step leaves the next F2 for the command wait
-  const int imax = load({0x00, 0x3E, 0x03, 0x76});
+  const int imax = load_bytes({0x00, 0x3E, 0x03, 0x76});
   answer_start(s);
   s.f(2).f(2).f(7);
   Outcome r = simulate(s, imax);
@@ -282,7 +275,7 @@ TEST(Step, KeyClosingAMessageIsNoCommand) {
 // The initial time is converted to cycles once; steps add to it exactly.
 TEST(Step, InitialTime) {
   Scenario s;
-  const int imax = load({0x3E, 0x05, 0x76});
+  const int imax = load_bytes({0x3E, 0x05, 0x76});
   answer_start(s);
   // The dialog empties the keyboard first: the answer is typed after that.
   s.f(6).f(5);
@@ -293,7 +286,7 @@ TEST(Step, InitialTime) {
   EXPECT_EQ(s.text(1, 65, 72), "1.500000");
 
   Scenario s2;
-  load({0x3E, 0x05, 0x76});
+  load_bytes({0x3E, 0x05, 0x76});
   answer_start(s2);
   s2.f(6).f(5);
   s2.hb.type("1.5", HeadlessBackend::kNeverVisible);
@@ -340,7 +333,7 @@ TEST(InitialTime, TakesATimeTheCycleCountHoldsAndKeepsTOtherwise) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s;
-    const int imax = load({0x3E, 0x05, 0x76});
+    const int imax = load_bytes({0x3E, 0x05, 0x76});
     answer_start(s);
     s.f(2);
     answer_time(s, {c.answers.front()});
@@ -348,7 +341,7 @@ TEST(InitialTime, TakesATimeTheCycleCountHoldsAndKeepsTOtherwise) {
     EXPECT_EQ(s.text(11, 40, 73) == "Вpемя T - от 0 до 1.8446e13 секунд", c.refused);
 
     Scenario whole;
-    load({0x3E, 0x05, 0x76});
+    load_bytes({0x3E, 0x05, 0x76});
     answer_start(whole);
     whole.f(2);
     answer_time(whole, c.answers);
@@ -378,7 +371,7 @@ TEST(InitialTime, TheFieldKeepsItsColumnsAndLeavesNothingBehind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     Scenario s;
-    const int imax = load({0x3E, 0x05, 0x3E, 0x05, 0x76});
+    const int imax = load_bytes({0x3E, 0x05, 0x3E, 0x05, 0x76});
     answer_start(s);
     for (const std::string& a : c.answers) answer_time(s, {a});
     for (int k = 0; k < c.steps; ++k) s.f(2);
@@ -395,7 +388,7 @@ TEST(InitialTime, TheFieldKeepsItsColumnsAndLeavesNothingBehind) {
 int load_paging_program() {
   std::vector<int> code = {0xC3, 0x05, 0x08, 0x00, 0x00, 0x3E, 0x05};
   code.resize(60, 0x04);
-  return load(code);
+  return load_bytes(code);
 }
 
 // The listing window, text and attributes, row by row.
@@ -543,7 +536,7 @@ TEST(Paging, AutomaticRunAfterPagingStartsFromTheCurrentLine) {
 
 TEST(AutomaticRun, ExtendedKeysGoOnAnOrdinaryKeyStops) {
   Scenario s;
-  const int imax = load({0xC3, 0x00, 0x08});  // JMP 0800 for ever
+  const int imax = load_bytes({0xC3, 0x00, 0x08});  // JMP 0800 for ever
   answer_start(s);
   s.f(5);
   s.hb.ext(scan::F6, 1000);
@@ -561,7 +554,7 @@ TEST(AutomaticRun, StopsBeforeAStopAddressAndGoesOnWithF5) {
   Scenario s;
   std::vector<int> code(10, 0x00);
   code.push_back(0x76);
-  const int imax = load(code);
+  const int imax = load_bytes(code);
   answer_start(s);
   s.f(6).f(1).type("0805").enter().enter().enter();  // the menu's stop addresses
   s.f(5);
@@ -575,7 +568,7 @@ TEST(AutomaticRun, StopsBeforeAStopAddressAndGoesOnWithF5) {
   EXPECT_EQ(sim_state().steps, 10u);
 
   Scenario s2;
-  load(code);
+  load_bytes(code);
   answer_start(s2);
   s2.f(6).f(1).type("0805").enter().enter().enter().f(5);
   hidden_f7(s2);
@@ -587,7 +580,7 @@ TEST(AutomaticRun, StopsBeforeAStopAddressAndGoesOnWithF5) {
 
 TEST(AutomaticRun, EndOfProgramAndRepeat) {
   Scenario s;
-  const int imax = load({0x3E, 0x01});
+  const int imax = load_bytes({0x3E, 0x01});
   answer_start(s);
   s.f(2);
   Outcome r = simulate(s, imax);
@@ -596,7 +589,7 @@ TEST(AutomaticRun, EndOfProgramAndRepeat) {
   EXPECT_TRUE(s.beeped(100));
 
   Scenario s2;
-  load({0x3E, 0x01});
+  load_bytes({0x3E, 0x01});
   answer_start(s2);
   s2.f(2).type("+").f(2).type("x");
   r = simulate(s2, imax);
@@ -615,7 +608,7 @@ TEST(AutomaticRun, TimeExactAfterTenMillionInstructions) {
   Scenario s;
   Backend backend;
   backend.idle_poll_limit = 1'000'000;  // the step cap: polls, one per 64 instructions
-  const int imax = load({
+  const int imax = load_bytes({
       0x16, 0x28,              // MVI D,40
       0x01, 0xFF, 0xFF,        // LXI B,FFFF
       0x0B, 0x78, 0xB1,        // DCX B; MOV A,B; ORA C
@@ -641,7 +634,7 @@ TEST(AutomaticRun, TimeExactAfterTenMillionInstructions) {
 
 TEST(Memory, WriteOutsideTheRamIsRefusedWithAMessage) {
   Scenario s;
-  const int imax = load({0x3E, 0x55, 0x32, 0x00, 0x09, 0x76});  // MVI A,55; STA 0900
+  const int imax = load_bytes({0x3E, 0x55, 0x32, 0x00, 0x09, 0x76});  // MVI A,55; STA 0900
   answer_start(s);
   s.f(5);
   Outcome r = simulate(s, imax, 0, 1000);
@@ -650,7 +643,7 @@ TEST(Memory, WriteOutsideTheRamIsRefusedWithAMessage) {
   EXPECT_EQ(s.attr(50, 11), 143);
 
   Scenario s2;
-  load({0x3E, 0x55, 0x32, 0x00, 0x09, 0x76});
+  load_bytes({0x3E, 0x55, 0x32, 0x00, 0x09, 0x76});
   answer_start(s2);
   s2.f(5);
   s2.hb.ext(scan::F4, 5);  // an extended key under the message: it goes, the run goes on
@@ -666,7 +659,7 @@ TEST(Memory, WriteOutsideTheRamIsRefusedWithAMessage) {
 
 TEST(Memory, ReadOutsideRamAndProgramGivesFF) {
   Scenario s;
-  const int imax = load({0x3A, 0x00, 0x07, 0x76});  // LDA 0700, before the program
+  const int imax = load_bytes({0x3A, 0x00, 0x07, 0x76});  // LDA 0700, before the program
   answer_start(s);
   s.f(5);
   s.hb.ext(scan::F4, 3);  // the key the read waits for
@@ -679,7 +672,7 @@ TEST(Memory, ReadOutsideRamAndProgramGivesFF) {
 TEST(Memory, PanelFollowsAccesses) {
   Scenario s;
   // LXI H,2005; MVI M,AB; STA 2080; HLT
-  const int imax = load({0x21, 0x05, 0x20, 0x36, 0xAB, 0x32, 0x80, 0x20, 0x76});
+  const int imax = load_bytes({0x21, 0x05, 0x20, 0x36, 0xAB, 0x32, 0x80, 0x20, 0x76});
   answer_start(s);
   s.f(2).f(2);
   Outcome r = simulate(s, imax);
@@ -688,7 +681,7 @@ TEST(Memory, PanelFollowsAccesses) {
   s.clear_tones();
 
   Scenario s2;
-  load({0x21, 0x05, 0x20, 0x36, 0xAB, 0x32, 0x80, 0x20, 0x76});
+  load_bytes({0x21, 0x05, 0x20, 0x36, 0xAB, 0x32, 0x80, 0x20, 0x76});
   answer_start(s2);
   s2.f(2).f(2).f(2);
   r = simulate(s2, imax);
@@ -699,7 +692,7 @@ TEST(Memory, PanelFollowsAccesses) {
 TEST(Ports, OutputTable) {
   Scenario s;
   // MVI A,11; OUT 05; MVI A,22; OUT 05; OUT 06; HLT
-  const int imax = load({0x3E, 0x11, 0xD3, 0x05, 0x3E, 0x22, 0xD3, 0x05, 0xD3, 0x06, 0x76});
+  const int imax = load_bytes({0x3E, 0x11, 0xD3, 0x05, 0x3E, 0x22, 0xD3, 0x05, 0xD3, 0x06, 0x76});
   answer_start(s);
   s.f(5);
   hidden_f7(s);
@@ -726,7 +719,7 @@ TEST(Ports, InputDialog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s;
-    const int imax = load({0xDB, 0x07, 0x00, 0x76});  // IN 07; NOP; HLT
+    const int imax = load_bytes({0xDB, 0x07, 0x00, 0x76});  // IN 07; NOP; HLT
     answer_start(s);
     s.f(5);
     for (int k : c.keys) {
@@ -750,7 +743,7 @@ TEST(Ports, TwentiethPortIsRefused) {
   std::vector<int> code;
   for (int p = 0; p < 20; ++p) code.insert(code.end(), {0xD3, p});
   code.push_back(0x76);
-  const int imax = load(code);
+  const int imax = load_bytes(code);
   answer_start(s);
   s.f(5);
   s.hb.ext(scan::F4, 30);  // seen under the message only; dismisses it
@@ -760,7 +753,7 @@ TEST(Ports, TwentiethPortIsRefused) {
   EXPECT_EQ(sim_state().steps, 20u);
 
   Scenario s2;  // without a key the message waits
-  load(code);
+  load_bytes(code);
   answer_start(s2);
   s2.f(5);
   EXPECT_FALSE(simulate(s2, imax, 0, 1000).returned);
@@ -770,7 +763,7 @@ TEST(Ports, TwentiethPortIsRefused) {
 
 TEST(UnknownCode, MessageThenPassedOver) {
   Scenario s;
-  const int imax = load({0x08, 0x3E, 0x03, 0x76});
+  const int imax = load_bytes({0x08, 0x3E, 0x03, 0x76});
   answer_start(s);
   s.f(5);
   Outcome r = simulate(s, imax, 0, 1000);
@@ -778,7 +771,7 @@ TEST(UnknownCode, MessageThenPassedOver) {
   EXPECT_EQ(s.text(11, 45, 66), "Непонятная команда.   ");
 
   Scenario s2;
-  load({0x08, 0x3E, 0x03, 0x76});
+  load_bytes({0x08, 0x3E, 0x03, 0x76});
   answer_start(s2);
   s2.f(5).f(4);
   hidden_f7(s2);
@@ -799,7 +792,7 @@ TEST(Jumps, OutsideTheProgramEndsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s;
-    const int imax = load({0xC3, 0x00, c.high, 0x76});
+    const int imax = load_bytes({0xC3, 0x00, c.high, 0x76});
     answer_start(s);
     s.f(5);
     for (int k = 0; k < c.keys; ++k) s.f(4);
@@ -842,7 +835,7 @@ TEST(Waits, EachWaitShowsItsMessageAndTakesItsOwnKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s;
-    int imax = load(c.code);
+    int imax = load_bytes(c.code);
     if (c.code[0] == 0xC3 && c.code[1] == 0x05) {
       numb[++imax].number = 0x0810;  // the line after the gap: HLT
       numb[imax].mcod = 0x76;
@@ -864,7 +857,7 @@ TEST(Waits, TheTimeOfATransferPastTheProgramComesAfterTheLookup) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s;
-    const int imax = load({0x31, 0x80, 0x20, 0xC3, 0x00, 0x09, 0x76});  // LXI SP,2080; JMP 0900
+    const int imax = load_bytes({0x31, 0x80, 0x20, 0xC3, 0x00, 0x09, 0x76});  // LXI SP,2080; JMP 0900
     answer_start(s);
     s.f(2);
     if (c.interrupt) s.f(3).type("0900");
@@ -885,7 +878,7 @@ TEST(Waits, ScreenUnderAMessageIsPutBack) {
     std::vector<std::pair<std::string, int>> before, after;
     for (bool stepped : {false, true}) {
       Scenario s;
-      const int imax = load(code);
+      const int imax = load_bytes(code);
       answer_start(s);
       if (stepped) s.f(2).f(4).f(4);
       EXPECT_FALSE(simulate(s, imax).returned);
@@ -925,7 +918,7 @@ TEST(Waits, AMessageWaitsByBlockingNotByPolling) {
     Scenario s;
     CountingBackend backend;
     console::set_backend(&backend);
-    const int imax = load(c.code);
+    const int imax = load_bytes(c.code);
     backend.byte(' ');
     backend.type("0800200020ff");
     backend.ext(scan::F5);
@@ -957,7 +950,7 @@ TEST(DisplayChoice, EscKeepsTheDisplay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s;
-    const int imax = load({0x32, 0x05, 0x20, 0x32, 0x05, 0x20, 0x76});
+    const int imax = load_bytes({0x32, 0x05, 0x20, 0x32, 0x05, 0x20, 0x76});
     answer_start(s);
     s.f(2).f(9);
     for (int k : c.keys) {
@@ -1146,7 +1139,7 @@ TEST(Start, ProgramWrappingPastFFFF) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Scenario s;
-    const int imax = load({0x00, 0x00, 0x00, 0x76}, 0xFFFE);
+    const int imax = load_bytes({0x00, 0x00, 0x00, 0x76}, 0xFFFE);
     s.key(' ').type(c.typed);
     if (c.line >= 0) s.type("2000").type("20ff");
     s.f(7);

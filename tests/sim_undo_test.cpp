@@ -18,13 +18,6 @@ namespace {
 using console::HeadlessBackend;
 namespace scan = console::scan;
 
-int load(const std::vector<int>& bytes, int base = 0x0800) {
-  for (std::size_t k = 0; k < bytes.size(); ++k) {
-    numb[k].number = static_cast<uint16_t>(base + k);
-    numb[k].mcod = static_cast<uint16_t>(bytes[k]);
-  }
-  return static_cast<int>(bytes.size()) - 1;
-}
 
 // The terminal's keyboard: asked once every 64 instructions of a run.
 class TerminalLike : public HeadlessBackend {
@@ -51,7 +44,7 @@ Seen simulate(const std::vector<int>& program, const std::function<void(Headless
   TerminalLike b;
   b.idle_poll_limit = 100'000;
   console::set_backend(&b);
-  const int imax = load(program);
+  const int imax = load_bytes(program);
   b.byte(' ');
   b.type("0800200020ff");
   keys(b);
