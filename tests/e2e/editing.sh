@@ -59,8 +59,5 @@ grep -qF "        0105    03     Мл.байт:LOOP" "$prn" || e2e_fail "filled 
 grep -qF "        0108    0b     Мл.байт:" "$prn" || e2e_fail "relocated operand missing"
 [ "$(grep -c $'\r$' "$prn")" -eq 17 ] || e2e_fail "PRN.TXT should have 17 CR LF lines"
 
-e2e_keys F7
-e2e_wait_for "Выйти без записи?"  # the program was not saved
-e2e_type y
-e2e_wait_exit
+e2e_leave_unsaved
 echo "editing: ok"

@@ -55,8 +55,5 @@ e2e_wait_for "Такого кода нет.."
 e2e_keys F7   # the byte field: F7 does nothing there
 sleep 0.3
 e2e_screen | grep -qF "E2E_EXITED" && e2e_fail "F7 in the byte field ended the program"
-e2e_keys F7   # now in the mnemonic field of the next line
-e2e_wait_for "Выйти без записи?"  # the program was not saved
-e2e_type y
-e2e_wait_exit
+e2e_leave_unsaved   # now in the mnemonic field of the next line
 echo "editor: ok"

@@ -50,10 +50,7 @@ e2e_wait_for "Верно"
 e2e_wait_for "Задание отмечено как решённое."
 grep -qx $'03-lda-sta\r' "$E2E_WS/RESHENO.TXT" || e2e_fail "RESHENO.TXT: $(cat "$E2E_WS/RESHENO.TXT" 2>&1)"
 e2e_keys Space
-e2e_keys F7
-e2e_wait_for "Выйти без записи?"
-e2e_keys y
-e2e_wait_exit
+e2e_leave_unsaved
 
 # Started again in the same directory, the list marks it.
 ws="$E2E_WS"

@@ -20,12 +20,7 @@ cp "$data/JDDESJAT" "$data/JDZINST"
 
 E2E_WS=$(mktemp -d)
 e2e_launch "$E2E_WS" "$root/usr/bin/trainer8080"
-e2e_wait_for "F1-пpогpаммиpование"
-e2e_keys F1
-e2e_wait_for "начальный адpес"
-e2e_type 0800
-e2e_keys Enter
-e2e_wait_for "0800"
+e2e_begin_program 0800
 
 # The help menu, then its first page.
 e2e_keys F1

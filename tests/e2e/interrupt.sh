@@ -79,8 +79,5 @@ e2e_screen | grep -qF "Введите вектоp" && e2e_fail "the vector quest
 
 e2e_keys F7
 e2e_wait_for "F8 выполнить"
-e2e_keys F7
-e2e_wait_for "Выйти без записи?"  # the program was not saved
-e2e_type y
-e2e_wait_exit
+e2e_leave_unsaved
 echo "interrupt: ok"

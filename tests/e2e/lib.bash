@@ -43,12 +43,17 @@ e2e_start() {
 # and the start address; the cursor then stands in line 0's mnemonic field.
 e2e_new_program() {
   e2e_start "$1"
+  e2e_begin_program "$2"
+}
+
+# e2e_begin_program ADDR: from the start screen, F1 and the start address.
+e2e_begin_program() {
   e2e_wait_for "F1-пpогpаммиpование"
   e2e_keys F1
   e2e_wait_for "начальный адpес"
-  e2e_type "$2"
+  e2e_type "$1"
   e2e_keys Enter
-  e2e_wait_for "$2"
+  e2e_wait_for "$1"
 }
 
 # e2e_simulate START FIRST LAST: F8 in the editor, the simulator's key page
@@ -140,4 +145,13 @@ e2e_expect_row() {
 e2e_wait_exit() {
   e2e_wait_for "E2E_EXITED" "${1:-10}"
   e2e_screen | grep -qF "E2E_EXITED 0" || e2e_fail "program did not exit cleanly"
+}
+
+# e2e_leave_unsaved: F7 in the editor, answers Да to the question about the
+# unsaved program, and waits for a clean exit.
+e2e_leave_unsaved() {
+  e2e_keys F7
+  e2e_wait_for "Выйти без записи?"
+  e2e_type y
+  e2e_wait_exit
 }

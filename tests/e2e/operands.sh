@@ -34,8 +34,5 @@ e2e_keys F5
 e2e_wait_for "8010    0a"   # the RAM panel: 05 doubled
 e2e_keys F7
 e2e_wait_for "F8 выполнить"
-e2e_keys F7
-e2e_wait_for "Выйти без записи?"  # the program was not saved
-e2e_type y
-e2e_wait_exit
+e2e_leave_unsaved
 echo "operands: ok"

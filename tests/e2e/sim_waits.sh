@@ -55,8 +55,5 @@ e2e_expect_row 2 "0800    c5      PUSH BC"
 e2e_expect_row 3 "0801    76      HLT"
 [ -z "$(e2e_row 4 | tr -d ' ')" ] || e2e_row 4 | grep -qE '^ +0802 *$' || e2e_fail "row 4 holds more than the new line"
 
-e2e_keys F7
-e2e_wait_for "Выйти без записи?"  # the program was not saved
-e2e_type y
-e2e_wait_exit
+e2e_leave_unsaved
 echo "sim_waits: ok"

@@ -41,8 +41,5 @@ e2e_expect_row 6 "0804    76      HLT"
 row=$(( $(tmux display -p -t "$E2E_SESSION" '#{cursor_y}') + 1 ))
 [ "$row" -ge 6 ] && [ "$row" -le 7 ] || e2e_fail "editor cursor on row $row, not at the HLT line"
 
-e2e_keys F7
-e2e_wait_for "Выйти без записи?"  # the program was not saved
-e2e_type y
-e2e_wait_exit
+e2e_leave_unsaved
 echo "simulator: ok"

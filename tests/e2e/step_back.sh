@@ -56,8 +56,5 @@ e2e_wait_for "Шагов назад больше нет"
 
 e2e_keys F7
 e2e_wait_for "F8 выполнить"
-e2e_keys F7
-e2e_wait_for "Выйти без записи?"  # the program was not saved
-e2e_type y
-e2e_wait_exit
+e2e_leave_unsaved
 echo "step_back: ok"

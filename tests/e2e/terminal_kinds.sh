@@ -45,12 +45,7 @@ e2e_wait_for "начальный адpес"
 
 # A vt220 has no F5 (it is Break there): Ctrl+R stands in for it.
 run_as vt220
-e2e_wait_for "F1-пpогpаммиpование"
-e2e_keys F1
-e2e_wait_for "начальный адpес"
-e2e_type 0800
-e2e_keys Enter
-e2e_wait_for "0800"
+e2e_begin_program 0800
 e2e_keys C-r
 e2e_wait_for "Печать всей пpогpаммы ?"
 
