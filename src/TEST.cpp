@@ -1397,7 +1397,6 @@ std::vector<uint8_t> program_image() {
   return progfile::serialize(numb, text, met, ed.imax, ed.cn, ed.mn);
 }
 void mark_saved() { ed.saved_image = program_image(); }
-bool unsaved() { return ed.editing && program_image() != ed.saved_image; }
 
 const char* const kLeaveUnsaved = " Пpогpамма не записана. Выйти без записи?"_cp;
 const char* const kOpenUnsaved = " Пpогpамма не записана. Откpыть без записи?"_cp;
@@ -1409,8 +1408,7 @@ constexpr int kAskYesX = 28, kAskNoX = 47;
 // The question before the program is given up unsaved; true for "Да".
 // Left and Right choose, Enter decides; Y or Д is "Да", N, Н or Esc "Нет".
 bool ask_give_up(const char* question) {
-  char saved[2 * (kAskRight - kAskLeft + 1) * (kAskBottom - kAskTop + 1)];
-  gettext(kAskLeft, kAskTop, kAskRight, kAskBottom, saved);
+  const console::SavedRect saved(kAskLeft, kAskTop, kAskRight, kAskBottom);
   const auto& frame = console::frame();
   const int x = frame.cursor_x, y = frame.cursor_y, attr = gettextattr();
   clear_cells(kAskLeft, kAskRight, kAskTop, undir);
@@ -1432,7 +1430,7 @@ bool ask_give_up(const char* question) {
     else if (c != 0 && yes_keys.find(static_cast<char>(c)) != std::string::npos) answer = 1;
     else if (c != 0 && no_keys.find(static_cast<char>(c)) != std::string::npos) answer = 0;
   }
-  puttext(kAskLeft, kAskTop, kAskRight, kAskBottom, saved);
+  saved.restore();
   window(1, 1, 80, 25);
   textattr(attr);
   gotoxy(x, y);
@@ -1490,7 +1488,7 @@ Step open_program(bool from_start) {
 Step dispatch(int n, From from) {
   if (n == K_F7) {
     if (from != From::Mnemonic) return no_action();
-    return !unsaved() || ask_give_up(kLeaveUnsaved) ? Step::End : Step::MnemonicContinue;
+    return !program_unsaved() || ask_give_up(kLeaveUnsaved) ? Step::End : Step::MnemonicContinue;
   }
   if (n >= K_F2 && n <= K_F5) {
     if ((n == K_F2 || n == K_F3) && ed.i <= ed.blk.in + ed.blk.f) ed.blk.marked = false;  // lines may shift under it
@@ -1517,7 +1515,7 @@ Step dispatch(int n, From from) {
       return back_on_line();
     }
     case C_OPEN:
-      if (unsaved() && !ask_give_up(kOpenUnsaved)) {
+      if (program_unsaved() && !ask_give_up(kOpenUnsaved)) {
         show_listing();
         return back_on_line();
       }
@@ -1575,7 +1573,7 @@ Step step(Step s) {
 
 const EditorState& editor_state() { return ed; }
 
-bool program_unsaved() { return unsaved(); }
+bool program_unsaved() { return ed.editing && program_image() != ed.saved_image; }
 
 int trainer_main() {
   ed = EditorState{};
