@@ -26,11 +26,10 @@ void block_message(const std::string& text) {
   const int row = win_top + 1 < console::kRows ? win_top + 1 : win_top - 1;
   const int left = std::min(win_left + 1, console::kCols + 1 - len);
   const int right = left + len - 1;
-  char saved[2 * console::kCols];
-  gettext(left, row, right, row, saved);
+  const console::SavedRect saved(left, row, right, row);
   put_text(left, row, std::string_view(text).substr(0, static_cast<std::size_t>(len)), gettextattr());
   console::wait_key();
-  puttext(left, row, right, row, saved);
+  saved.restore();
 }
 
 }  // namespace
