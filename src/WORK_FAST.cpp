@@ -117,6 +117,12 @@ struct FastBus {
   }
 };
 
+// Instructions the fast loop never runs: dialogs, messages, the interrupt flag.
+constexpr bool steps_only(Kind k) {
+  return k == Kind::In || k == Kind::Out || k == Kind::Pchl || k == Kind::Di || k == Kind::Ei ||
+         k == Kind::Hlt || k == Kind::None;
+}
+
 // The instruction COM at the current line, through the one executor; false,
 // with nothing changed, when it must go back to step.
 template <int COM, bool kNormal>
@@ -124,9 +130,8 @@ I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
   constexpr i8080::Instruction kI = i8080::kInstructions[COM];
   constexpr Kind k = kI.kind;
   constexpr int kLength = kI.length;
-  if constexpr (k == Kind::In || k == Kind::Out || k == Kind::Pchl || k == Kind::Di || k == Kind::Ei ||
-                k == Kind::Hlt || k == Kind::None) {
-    return false;  // dialogs, messages, the interrupt flag
+  if constexpr (steps_only(k)) {
+    return false;
   } else {
     // One comparison for "still in the program" and "still on the page";
     // a jump taken needs its operand lines only, so one on the program's
@@ -160,6 +165,40 @@ I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
   }
 }
 
+// A block: the straight run of lines from a line to the first transfer of
+// control (included), or up to an instruction the fast loop never runs
+// (excluded). The loop enters a block only when its countdown lasts past the
+// block's end and the block lies on the page, so inside it the instructions
+// need none of execute's checks: none can turn the page, reach past the
+// program or end the countdown. The block of a line is the rest of the
+// block of any line before it, so an instruction that hands back inside a
+// block gives back the countdown its own line's block counts.
+struct Block {
+  const void* label;  // this line's handler inside a block
+  int last;           // the block needs the lines up to this one on the page
+  int count;          // instructions from this line to the block's end; 0: no block
+};
+
+// The lines past a transfer that execute's checks ask for on the page: its
+// operands, and the line after it when it may go on there or return to it.
+constexpr int block_reach(Kind k, int length) {
+  switch (k) {
+    case Kind::Ret: return 0;
+    case Kind::Jmp: return length - 1;
+    case Kind::Rcc: case Kind::Rst: return 1;
+    default: return length;  // a conditional jump, a call
+  }
+}
+
+// The instruction COM inside a block.
+template <int COM, bool kNormal>
+I8080_INLINE bool execute_in_block(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
+  const Event e = i8080::step(cpu, bus, COM);
+  if (e == Event::HandBack) return false;
+  if (e == Event::Ok) ++bus.i;
+  return true;
+}
+
 // The hot pairs of lines that run as one handler: the first a one-line
 // instruction that either hands back or goes on to the next line.
 #define FAST_PAIRS                                                                             \
@@ -175,7 +214,8 @@ I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
 
 struct Pair {
   uint8_t first, second;
-  const void* label;
+  const void* label;        // the pair's handler line by line
+  const void* block_label;  // and inside a block
 };
 
 // A first line of a pair: one byte, never a transfer of control.
@@ -183,8 +223,7 @@ inline constexpr std::array<bool, 256> kPairable = [] {
   std::array<bool, 256> t{};
   for (int com = 0; com < 256; ++com) {
     const i8080::Instruction in = i8080::kInstructions[com];
-    t[com] = in.length == 1 && !i8080::transfers(in.kind) && in.kind != Kind::Pchl && in.kind != Kind::Hlt &&
-             in.kind != Kind::None;
+    t[com] = in.length == 1 && !i8080::transfers(in.kind) && !steps_only(in.kind);
   }
   return t;
 }();
@@ -250,44 +289,56 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
       FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)};
 #undef FAST_OP
+#define FAST_OP(h, l) &&block_##h##l,
+  static const void* const kBlockLabels[256] = {
+      FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
+      FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)};
+#undef FAST_OP
 
-#define FAST_PAIR(a, b) {0x##a, 0x##b, &&pair_##a##b},
+#define FAST_PAIR(a, b) {0x##a, 0x##b, &&pair_##a##b, &&block_pair_##a##b},
   static const Pair kPairLabels[] = {FAST_PAIRS};
 #undef FAST_PAIR
 
-  // The decoded form this loop dispatches on: each line's handler, a pair's
-  // on the first line of a hot pair.
+  // The decoded form this loop dispatches on: each line's handler line by
+  // line and inside a block, a pair's on the first line of a hot pair.
   static std::array<const void*, kLines + 2> handlers;
+  static std::array<Block, kLines + 2> blocks;
   static unsigned handlers_of = ~0u;
   if (handlers_of != g_decoded) {
-    for (int k = 0; k < kLines + 2; ++k) {
-      handlers[k] = kLabels[g_code[k]];
+    for (int k = kLines + 1; k >= 0; --k) {
+      const int com = g_code[k];
+      const i8080::Instruction in = i8080::kInstructions[com];
+      Block& b = blocks[k];
+      handlers[k] = kLabels[com];
+      b = {&&block_end, kLines + 2, 0};
+      if (steps_only(in.kind)) continue;
+      if (i8080::transfers(in.kind)) {
+        b = {kBlockLabels[com], k + block_reach(in.kind, in.length), 1};
+      } else if (k + in.length <= kLines + 1) {
+        const Block& next = blocks[k + in.length];
+        b = {kBlockLabels[com], next.count > 0 ? next.last : k + in.length, next.count + 1};
+      }
       if (k + 1 < kLines + 2)
         for (const Pair& pair : kPairLabels)
-          if (g_code[k] == pair.first && g_code[k + 1] == pair.second) handlers[k] = pair.label;
+          if (g_code[k] == pair.first && g_code[k + 1] == pair.second) {
+            handlers[k] = pair.label;
+            if (blocks[k + 1].count > 0) b.label = pair.block_label;
+          }
     }
     handlers_of = g_decoded;
   }
   const void* const* const handler = handlers.data();
+  const Block* const block = blocks.data();
 
-  // Each instruction ends with its own countdown, stop test and dispatch.
-#define FAST_STOP_AND_DISPATCH()                                                 \
-  do {                                                                           \
-    if constexpr (kStops) {                                                      \
-      if (c.i == s0 || c.i == s1 || c.i == s2 || c.i == s3) {                    \
-        end = FastEnd::Stop;                                                     \
-        goto done;                                                               \
-      }                                                                          \
-    }                                                                            \
-    goto *handler[c.i];                                                          \
-  } while (0)
+  // Each instruction line by line ends with its own countdown, and goes on
+  // through the stop test or the block entry.
 #define FAST_OP(h, l)                                       \
   op_##h##l:                                                \
-  if (!execute<0x##h##l, kNormal>(cpu, c)) goto hand_back;       \
+  if (!execute<0x##h##l, kNormal>(cpu, c)) goto hand_back;  \
   if (--budget == 0) goto poll;                             \
-  FAST_STOP_AND_DISPATCH();
+  goto dispatch;
 
-  goto *handler[c.i];
+  goto dispatch;
   // A pair: the two handlers one after the other, without the dispatch
   // between them. When the first one's countdown would end, or a stop
   // address is on the second line, the first runs alone.
@@ -302,14 +353,55 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   --budget;                                                                                 \
   if (!execute<0x##b, kNormal>(cpu, c)) goto hand_back;                                     \
   if (--budget == 0) goto poll;                                                             \
-  FAST_STOP_AND_DISPATCH();
+  goto dispatch;                                                                            \
+  block_pair_##a##b:                                                                        \
+  if (!execute_in_block<0x##a, kNormal>(cpu, c)) goto block_hand_back;                      \
+  if (!execute_in_block<0x##b, kNormal>(cpu, c)) goto block_hand_back;                      \
+  if constexpr (i8080::transfers(i8080::kInstructions[0x##b].kind)) goto dispatch;          \
+  goto *block[c.i].label;
   FAST_PAIRS
 #undef FAST_PAIR
 
   FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
   FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)
 #undef FAST_OP
+
+  // Inside a block: no checks; after a transfer the next block's entry.
+#define FAST_OP(h, l)                                                                   \
+  block_##h##l:                                                                         \
+  if constexpr (steps_only(i8080::kInstructions[0x##h##l].kind)) {                     \
+    goto block_end;                                                                     \
+  } else {                                                                              \
+    if (!execute_in_block<0x##h##l, kNormal>(cpu, c)) goto block_hand_back;            \
+    if constexpr (i8080::transfers(i8080::kInstructions[0x##h##l].kind)) goto dispatch; \
+    goto *block[c.i].label;                                                             \
+  }
+  FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
+  FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)
+#undef FAST_OP
 #undef FAST_ROW
+
+  // The next instruction: with stop addresses line by line after the stop
+  // test; otherwise its block when the countdown lasts past it and it lies
+  // on the page, or else line by line.
+dispatch:
+  if constexpr (kStops) {
+    if (c.i == s0 || c.i == s1 || c.i == s2 || c.i == s3) {
+      end = FastEnd::Stop;
+      goto done;
+    }
+  } else {
+    const Block& b = block[c.i];
+    if (b.last <= c.limit && b.count < budget) {
+      budget -= b.count;
+      goto *b.label;
+    }
+  }
+  goto *handler[c.i];
+
+  // A block ends before an instruction the fast loop never runs.
+block_end:
+  goto dispatch;
 
   // The keyboard check after the instruction just executed, as the run
   // loop's: on every eighth poll the run loop may bring the screen up to
@@ -339,9 +431,12 @@ poll: {
     goto done_countdown_set;
   }
 }
-  FAST_STOP_AND_DISPATCH();
-#undef FAST_STOP_AND_DISPATCH
+  goto dispatch;
 
+  // An instruction inside a block hands back: the countdown its line's
+  // block had taken comes back.
+block_hand_back:
+  budget += block[c.i].count;
 hand_back:
   ++g_handed_back;
   end = FastEnd::Step;
