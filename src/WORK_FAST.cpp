@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "conio.h"
 
@@ -177,6 +178,9 @@ struct Block {
   const void* label;  // this line's handler inside a block
   int last;           // the block needs the lines up to this one on the page
   int count;          // instructions from this line to the block's end; 0: no block
+  // count when a transfer to this line leaves the block on the page (the
+  // page then starts here), else more than any countdown
+  int count_jumped;
 };
 
 // The lines past a transfer that execute's checks ask for on the page: its
@@ -192,11 +196,10 @@ constexpr int block_reach(Kind k, int length) {
 
 // The instruction COM inside a block.
 template <int COM, bool kNormal>
-I8080_INLINE bool execute_in_block(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
+I8080_INLINE Event execute_in_block(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
   const Event e = i8080::step(cpu, bus, COM);
-  if (e == Event::HandBack) return false;
   if (e == Event::Ok) ++bus.i;
-  return true;
+  return e;
 }
 
 // The hot pairs of lines that run as one handler: the first a one-line
@@ -310,14 +313,16 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       const i8080::Instruction in = i8080::kInstructions[com];
       Block& b = blocks[k];
       handlers[k] = kLabels[com];
-      b = {&&block_end, kLines + 2, 0};
+      constexpr int kNever = std::numeric_limits<int>::max();
+      b = {&&block_end, kLines + 2, 0, kNever};
       if (steps_only(in.kind)) continue;
       if (i8080::transfers(in.kind)) {
-        b = {kBlockLabels[com], k + block_reach(in.kind, in.length), 1};
+        b = {kBlockLabels[com], k + block_reach(in.kind, in.length), 1, kNever};
       } else if (k + in.length <= kLines + 1) {
         const Block& next = blocks[k + in.length];
-        b = {kBlockLabels[com], next.count > 0 ? next.last : k + in.length, next.count + 1};
+        b = {kBlockLabels[com], next.count > 0 ? next.last : k + in.length, next.count + 1, kNever};
       }
+      if (b.count > 0 && b.last <= std::min(k + 22, run.imax)) b.count_jumped = b.count;
       if (k + 1 < kLines + 2)
         for (const Pair& pair : kPairLabels)
           if (g_code[k] == pair.first && g_code[k + 1] == pair.second) {
@@ -355,10 +360,14 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   if (--budget == 0) goto poll;                                                             \
   goto dispatch;                                                                            \
   block_pair_##a##b:                                                                        \
-  if (!execute_in_block<0x##a, kNormal>(cpu, c)) goto block_hand_back;                      \
-  if (!execute_in_block<0x##b, kNormal>(cpu, c)) goto block_hand_back;                      \
-  if constexpr (i8080::transfers(i8080::kInstructions[0x##b].kind)) goto dispatch;          \
-  goto *block[c.i].label;
+  if (execute_in_block<0x##a, kNormal>(cpu, c) == Event::HandBack) goto block_hand_back;    \
+  switch (execute_in_block<0x##b, kNormal>(cpu, c)) {                                       \
+    case Event::HandBack: goto block_hand_back;                                             \
+    case Event::Jumped: goto dispatch_jumped;                                               \
+    default:                                                                                \
+      if constexpr (i8080::transfers(i8080::kInstructions[0x##b].kind)) goto dispatch;     \
+      goto *block[c.i].label;                                                               \
+  }
   FAST_PAIRS
 #undef FAST_PAIR
 
@@ -372,9 +381,13 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   if constexpr (steps_only(i8080::kInstructions[0x##h##l].kind)) {                     \
     goto block_end;                                                                     \
   } else {                                                                              \
-    if (!execute_in_block<0x##h##l, kNormal>(cpu, c)) goto block_hand_back;            \
-    if constexpr (i8080::transfers(i8080::kInstructions[0x##h##l].kind)) goto dispatch; \
-    goto *block[c.i].label;                                                             \
+    switch (execute_in_block<0x##h##l, kNormal>(cpu, c)) {                              \
+      case Event::HandBack: goto block_hand_back;                                       \
+      case Event::Jumped: goto dispatch_jumped;                                         \
+      default:                                                                          \
+        if constexpr (i8080::transfers(i8080::kInstructions[0x##h##l].kind)) goto dispatch; \
+        goto *block[c.i].label;                                                         \
+    }                                                                                   \
   }
   FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
   FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)
@@ -398,6 +411,17 @@ dispatch:
     }
   }
   goto *handler[c.i];
+
+  // After a transfer inside a block the page starts at the new line.
+dispatch_jumped:
+  if constexpr (!kStops) {
+    const Block& b = block[c.i];
+    if (b.count_jumped < budget) {
+      budget -= b.count;
+      goto *b.label;
+    }
+  }
+  goto dispatch;
 
   // A block ends before an instruction the fast loop never runs.
 block_end:
