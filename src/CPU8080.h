@@ -1,5 +1,6 @@
-// The 8080 itself: its state, each instruction's length, cycles, group and
-// flags, and the one implementation of every instruction, which the
+// The 8080 itself: its state (the flags as five ints in Cpu, or as the PSW
+// byte in PackedCpu), each instruction's length, cycles, group and flags,
+// and the one implementation of every instruction, on either state, which the
 // simulator's step, the automatic run's fast path and the CP/M runner all
 // execute. Memory, ports and transfers of control go through the bus the
 // caller passes; the event returned says what became of the instruction.
