@@ -127,7 +127,7 @@ constexpr bool steps_only(Kind k) {
 // The instruction COM at the current line, through the one executor; false,
 // with nothing changed, when it must go back to step.
 template <int COM, bool kNormal>
-I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
+I8080_INLINE bool execute(i8080::PackedCpu& cpu, FastBus<kNormal>& bus) {
   constexpr i8080::Instruction kI = i8080::kInstructions[COM];
   constexpr Kind k = kI.kind;
   constexpr int kLength = kI.length;
@@ -140,13 +140,13 @@ I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
     // return address, a return taken none.
     bool edge = false;
     if constexpr (k == Kind::Rcc) {
-      if (!i8080::condition_holds((COM >> 3) & 7, cpu.pris.data()) && bus.i + 1 > bus.limit) return false;
+      if (!i8080::condition_holds((COM >> 3) & 7, i8080::flags_in(cpu)) && bus.i + 1 > bus.limit) return false;
     } else if constexpr (k == Kind::Rst) {
       if (bus.i + 1 > bus.imax) return false;
     } else if constexpr (k == Kind::Jmp) {
       if (bus.i + kLength - 1 > bus.limit) return false;
     } else if constexpr (k == Kind::Jcc) {
-      const bool taken = i8080::condition_holds((COM >> 3) & 7, cpu.pris.data());
+      const bool taken = i8080::condition_holds((COM >> 3) & 7, i8080::flags_in(cpu));
       if (bus.i + kLength - (taken ? 1 : 0) > bus.limit) return false;
     } else if constexpr (i8080::transfers(k)) {
       if constexpr (k != Kind::Ret) {
@@ -196,7 +196,7 @@ constexpr int block_reach(Kind k, int length) {
 
 // The instruction COM inside a block.
 template <int COM, bool kNormal>
-I8080_INLINE Event execute_in_block(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
+I8080_INLINE Event execute_in_block(i8080::PackedCpu& cpu, FastBus<kNormal>& bus) {
   const Event e = i8080::step(cpu, bus, COM);
   if (e == Event::Ok) ++bus.i;
   return e;
@@ -240,7 +240,7 @@ inline constexpr std::array<bool, 256> kPairable = [] {
 template <bool kStops, bool kNormal>
 FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   Machine& m = *run.m;
-  i8080::Cpu cpu = m;
+  i8080::PackedCpu cpu = i8080::packed(m);
   FastBus<kNormal> c;
   c.ram = m.ozy.data();
   c.minozy = m.minozy;
@@ -271,7 +271,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   // the countdown.
   auto store = [&] {
     m.steps += executed + static_cast<uint64_t>(chunk - budget);
-    static_cast<i8080::Cpu&>(m) = cpu;
+    i8080::unpack(cpu, m);
     m.numozy = c.numozy;
     run.i = c.i;
     run.y = c.i - c.top + 2;
