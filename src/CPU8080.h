@@ -93,7 +93,8 @@ inline constexpr std::array<uint8_t, 256> kSzp = [] {
 }();
 
 // The two ways the flags are kept, behind the same few accessors so that
-// each instruction has one implementation. An ALU result r is the whole int:
+// each instruction has one implementation (SplitFlags here, PackedCpu's own
+// below). An ALU result r is the whole int:
 // S Z P come from its low byte, C from its bit 8; AC from bit 4 of ac.
 //
 // SplitFlags: the five ints of `pris`, 0 or 1 each.
@@ -112,8 +113,8 @@ struct SplitFlags {
     f[F_P] = kEvenParity[r];
     f[F_AC] = (ac >> 4) & 1;
   }
-  int psw() const { return f[F_M] * 128 + f[F_Z] * 64 + f[F_AC] * 16 + f[F_P] * 4 + 2 + f[F_C]; }
-  void set_psw(int v) const {
+  int psw_byte() const { return f[F_M] * 128 + f[F_Z] * 64 + f[F_AC] * 16 + f[F_P] * 4 + 2 + f[F_C]; }
+  void set_psw_byte(int v) const {
     f[F_M] = (v >> 7) & 1;
     f[F_Z] = (v >> 6) & 1;
     f[F_AC] = (v >> 4) & 1;
@@ -122,18 +123,6 @@ struct SplitFlags {
   }
 };
 
-// PackedFlags: the flags byte itself, bits 1, 3 and 5 as PUSH PSW has them.
-struct PackedFlags {
-  int* psw_;
-  int get(int k) const { return (*psw_ & kPswBit[k]) != 0; }
-  void set(int k, int v) const { *psw_ = (*psw_ & ~kPswBit[k]) | (v * kPswBit[k]); }
-  void set_result(int r, int ac) const { *psw_ = kSzp[r & 0xFF] | (ac & kPswAC) | ((r >> 8) & kPswC); }
-  void set_result_but_carry(int r, int ac) const {
-    *psw_ = kSzp[r & 0xFF] | (ac & kPswAC) | (*psw_ & kPswC);
-  }
-  int psw() const { return *psw_; }
-  void set_psw(int v) const { *psw_ = (v & kPswFlags) | kPswOne; }
-};
 
 }  // namespace i8080
 
@@ -143,7 +132,7 @@ struct PackedFlags {
 // A + NOT operand + NOT borrow for a subtraction; bit 3 of the OR of the two
 // operands for AND; 0 for XOR and OR.
 template <class F>
-I8080_INLINE int prisw(int txm, int a2, int c, int k, F flags) {
+I8080_INLINE int prisw(int txm, int a2, int c, int k, F&& flags) {
   const int carry_in = c == 1 ? flags.get(F_C) : 0;
   int r, ac;
   // Bit 4 of operand ^ operand ^ sum is the carry (or borrow) into bit 4;
@@ -177,21 +166,31 @@ struct Cpu {
 
 // The same state with the flags in one int, the byte PUSH PSW pushes: the
 // executor's faster form.
+// It is its own flags accessor, so that no pointer into it is kept and the
+// fast loop can hold the whole state in machine registers.
 struct PackedCpu {
   std::array<int, 8> ron{};
-  int psw = kPswOne;
+  int psw = kPswOne;  // bits 1, 3 and 5 as PUSH PSW has them
   int SP = 0;
   int inta = 1;
   uint64_t cycles = 0;
+
+  int get(int k) const { return (psw & kPswBit[k]) != 0; }
+  void set(int k, int v) { psw = (psw & ~kPswBit[k]) | (v * kPswBit[k]); }
+  void set_result(int r, int ac) { psw = kSzp[r & 0xFF] | (ac & kPswAC) | ((r >> 8) & kPswC); }
+  void set_result_but_carry(int r, int ac) { psw = kSzp[r & 0xFF] | (ac & kPswAC) | (psw & kPswC); }
+  int psw_byte() const { return psw; }
+  void set_psw_byte(int v) { psw = (v & kPswFlags) | kPswOne; }
 };
 
 inline SplitFlags flags_in(Cpu& cpu) { return {cpu.pris.data()}; }
-inline PackedFlags flags_in(PackedCpu& cpu) { return {&cpu.psw}; }
+inline PackedCpu& flags_in(PackedCpu& cpu) { return cpu; }
+inline const PackedCpu& flags_in(const PackedCpu& cpu) { return cpu; }
 
 inline PackedCpu packed(const Cpu& cpu) {
   PackedCpu p;
   p.ron = cpu.ron;
-  p.psw = SplitFlags{const_cast<int*>(cpu.pris.data())}.psw();  // only read
+  p.psw = SplitFlags{const_cast<int*>(cpu.pris.data())}.psw_byte();  // only read
   p.SP = cpu.SP;
   p.inta = cpu.inta;
   p.cycles = cpu.cycles;
@@ -200,7 +199,7 @@ inline PackedCpu packed(const Cpu& cpu) {
 // The spare element of `pris` is kept.
 inline void unpack(const PackedCpu& p, Cpu& cpu) {
   cpu.ron = p.ron;
-  flags_in(cpu).set_psw(p.psw);
+  flags_in(cpu).set_psw_byte(p.psw);
   cpu.SP = p.SP;
   cpu.inta = p.inta;
   cpu.cycles = p.cycles;
@@ -343,8 +342,8 @@ enum class Event : uint8_t {
 
 // Condition field cc of the conditional transfers: NZ Z NC C PO PE P M.
 template <class F>
-  requires requires(F f) { f.psw(); }
-I8080_INLINE bool condition_holds(int cc, F flags) {
+  requires requires(const F& f) { f.psw_byte(); }
+I8080_INLINE bool condition_holds(int cc, const F& flags) {
   static constexpr int kFlag[4] = {F_Z, F_C, F_P, F_M};
   return flags.get(kFlag[cc >> 1]) == (cc & 1);
 }
@@ -355,7 +354,7 @@ inline bool condition_holds(int cc, const int* pris) {
 // DAA: the low digit corrected first; its carry stays in A when the high
 // digit is tested, as on the 8080. C, once set, stays set.
 template <class F>
-I8080_INLINE void daa(int* r, F flags) {
+I8080_INLINE void daa(int* r, F&& flags) {
   int a = r[R_A];
   const int lo = a & 0x0F;
   const bool low = flags.get(F_AC) == 1 || lo > 9;
@@ -368,7 +367,7 @@ I8080_INLINE void daa(int* r, F flags) {
 
 // INR (delta 1) and DCR (delta -1) of the byte v: the flags but C.
 template <class F>
-I8080_INLINE int step_by_one(int v, int delta, F flags) {
+I8080_INLINE int step_by_one(int v, int delta, F&& flags) {
   const int r = v + delta;
   flags.set_result_but_carry(r, delta > 0 ? v ^ r : ~(v ^ r));
   return r & 0xFF;
@@ -406,7 +405,7 @@ template <class S, class Bus>
 I8080_INLINE Event work1(S& cpu, Bus& bus, int com) {
   using namespace detail;
   int* r = cpu.ron.data();
-  const auto f = flags_in(cpu);
+  auto&& f = flags_in(cpu);
   int& sp = cpu.SP;
   const int field = (com >> 3) & 7;
   Kind kind = kInstructions[com].kind;
@@ -437,7 +436,7 @@ I8080_INLINE Event work1(S& cpu, Bus& bus, int com) {
     case Kind::PopPsw: {               // POP PSW
       if constexpr (Bus::kHandsBack) if (!bus.keeps(sp, 2)) return Event::HandBack;
       const int v = pop(cpu, bus);
-      f.set_psw(v & 0xFF);
+      f.set_psw_byte(v & 0xFF);
       r[R_A] = v >> 8;
       break;
     }
@@ -590,7 +589,7 @@ template <class S, class Bus>
 I8080_INLINE Event step(S& cpu, Bus& bus, int com) {
   using namespace detail;
   int* r = cpu.ron.data();
-  const auto f = flags_in(cpu);
+  auto&& f = flags_in(cpu);
   const int d = (com >> 3) & 7;
   const int s = com & 7;
   switch (kInstructions[com].kind) {
@@ -651,7 +650,7 @@ I8080_INLINE Event step(S& cpu, Bus& bus, int com) {
       if constexpr (Bus::kHandsBack) if (!bus.keeps(cpu.SP - 2, 2)) return Event::HandBack;
       const int high = d & 6;
       const int hi = high == 6 ? r[R_A] : r[high];
-      const int lo = high == 6 ? f.psw() : r[high + 1];
+      const int lo = high == 6 ? f.psw_byte() : r[high + 1];
       push(cpu, bus, hi * 256 + lo);
       break;
     }

@@ -335,6 +335,31 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   const void* const* const handler = handlers.data();
   const Block* const block = blocks.data();
 
+  // The entry of the next block, written out in each handler so that each
+  // has its own indirect jump to predict.
+#define FAST_ENTER_JUMPED()                                       \
+  do {                                                            \
+    if constexpr (!kStops) {                                      \
+      const Block& next = block[c.i];                             \
+      if (next.count_jumped < budget) {                           \
+        budget -= next.count;                                     \
+        goto *next.label;                                         \
+      }                                                           \
+    }                                                             \
+    goto dispatch;                                                \
+  } while (0)
+#define FAST_ENTER()                                              \
+  do {                                                            \
+    if constexpr (!kStops) {                                      \
+      const Block& next = block[c.i];                             \
+      if (next.last <= c.limit && next.count < budget) {          \
+        budget -= next.count;                                     \
+        goto *next.label;                                         \
+      }                                                           \
+    }                                                             \
+    goto dispatch;                                                \
+  } while (0)
+
   // Each instruction line by line ends with its own countdown, and goes on
   // through the stop test or the block entry.
 #define FAST_OP(h, l)                                       \
@@ -363,9 +388,9 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   if (execute_in_block<0x##a, kNormal>(cpu, c) == Event::HandBack) goto block_hand_back;    \
   switch (execute_in_block<0x##b, kNormal>(cpu, c)) {                                       \
     case Event::HandBack: goto block_hand_back;                                             \
-    case Event::Jumped: goto dispatch_jumped;                                               \
+    case Event::Jumped: FAST_ENTER_JUMPED();                                                \
     default:                                                                                \
-      if constexpr (i8080::transfers(i8080::kInstructions[0x##b].kind)) goto dispatch;     \
+      if constexpr (i8080::transfers(i8080::kInstructions[0x##b].kind)) FAST_ENTER();      \
       goto *block[c.i].label;                                                               \
   }
   FAST_PAIRS
@@ -383,9 +408,9 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   } else {                                                                              \
     switch (execute_in_block<0x##h##l, kNormal>(cpu, c)) {                              \
       case Event::HandBack: goto block_hand_back;                                       \
-      case Event::Jumped: goto dispatch_jumped;                                         \
+      case Event::Jumped: FAST_ENTER_JUMPED();                                          \
       default:                                                                          \
-        if constexpr (i8080::transfers(i8080::kInstructions[0x##h##l].kind)) goto dispatch; \
+        if constexpr (i8080::transfers(i8080::kInstructions[0x##h##l].kind)) FAST_ENTER(); \
         goto *block[c.i].label;                                                         \
     }                                                                                   \
   }
@@ -411,17 +436,6 @@ dispatch:
     }
   }
   goto *handler[c.i];
-
-  // After a transfer inside a block the page starts at the new line.
-dispatch_jumped:
-  if constexpr (!kStops) {
-    const Block& b = block[c.i];
-    if (b.count_jumped < budget) {
-      budget -= b.count;
-      goto *b.label;
-    }
-  }
-  goto dispatch;
 
   // A block ends before an instruction the fast loop never runs.
 block_end:
