@@ -316,6 +316,7 @@ static_assert(kInstructions[0xCC].length == 3 && kInstructions[0x3E].length == 2
 // ---- the bus ----------------------------------------------------------------------
 // What step asks of its bus:
 //   int bait1()                    the instruction's next byte (its operand)
+//   int bait2()                    optional: its next two, low first, as one word
 //   int osyo(int address)          memory read; void osyi(int address, int value) memory write
 //   int return_address(int k)      the address k bytes past the instruction's first
 //   bool transfer(int address)     control goes to address; false when no program is there
@@ -374,6 +375,16 @@ I8080_INLINE int step_by_one(int v, int delta, F&& flags) {
 }
 
 namespace detail {
+// The instruction's two operand bytes as a word, low byte first.
+template <class Bus>
+I8080_INLINE int bait2(Bus& bus) {
+  if constexpr (requires { bus.bait2(); }) {
+    return bus.bait2();
+  } else {
+    const int low = bus.bait1();
+    return bus.bait1() * 256 + low;
+  }
+}
 template <class S, class Bus>
 I8080_INLINE void push(S& cpu, Bus& bus, int value) {
   cpu.SP = (cpu.SP - 1) & 0xFFFF;
@@ -441,12 +452,14 @@ I8080_INLINE Event work1(S& cpu, Bus& bus, int com) {
       break;
     }
     case Kind::Lxi:                    // LXI B, D, H
-      r[(field & 6) + 1] = bus.bait1();
-      r[field & 6] = bus.bait1();
+      {
+        const int v = bait2(bus);
+        r[(field & 6) + 1] = v & 0xFF;
+        r[field & 6] = v >> 8;
+      }
       break;
     case Kind::LxiSp: {                // LXI SP
-      const int low = bus.bait1();
-      sp = bus.bait1() * 256 + low;
+      sp = bait2(bus);
       break;
     }
     case Kind::Xchg:                   // XCHG
@@ -537,15 +550,11 @@ I8080_INLINE Event work1(S& cpu, Bus& bus, int com) {
       if constexpr (Bus::kHandsBack)
         if (!bus.keeps(sp - 2, 2) || !bus.keeps_jump(bus.operand())) return Event::HandBack;
       push(cpu, bus, bus.return_address(3));
-      const int low = bus.bait1();
-      const int high = bus.bait1();
-      return go(cpu, bus, high * 256 + low, t);
+      return go(cpu, bus, bait2(bus), t);
     }
     case Kind::Jmp: {                  // JMP, and a taken conditional jump
       if constexpr (Bus::kHandsBack) if (!bus.keeps_jump(bus.operand())) return Event::HandBack;
-      const int low = bus.bait1();
-      const int high = bus.bait1();
-      return go(cpu, bus, high * 256 + low, t);
+      return go(cpu, bus, bait2(bus), t);
     }
     case Kind::Ret: {                  // RET, and a taken conditional return
       if constexpr (Bus::kHandsBack)
@@ -636,8 +645,7 @@ I8080_INLINE Event step(S& cpu, Bus& bus, int com) {
     case Kind::Sta: case Kind::Lda: case Kind::Shld: case Kind::Lhld: {
       const bool pair = com == 0x22 || com == 0x2A;
       if constexpr (Bus::kHandsBack) if (!bus.keeps(bus.operand(), pair ? 2 : 1)) return Event::HandBack;
-      const int low = bus.bait1();
-      const int a = bus.bait1() * 256 + low;
+      const int a = bait2(bus);
       switch (com) {
         case 0x32: bus.osyi(a, r[R_A]); break;                                // STA
         case 0x3A: r[R_A] = bus.osyo(a); break;                               // LDA

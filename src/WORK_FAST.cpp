@@ -37,6 +37,8 @@ bool g_on = true;
 // 16-bit cells: a type the RAM's int cells cannot alias, so an operand read
 // before a store need not be read again after it.
 std::array<uint16_t, kLines + 2> g_code{};
+// Each line's next two code bytes as a word: an instruction's operand.
+std::array<uint16_t, kLines + 2> g_words{};
 unsigned g_decoded = 0;  // counts the decodes, so each loop knows when its handler table is stale
 uint64_t g_handed_back = 0;
 
@@ -55,6 +57,7 @@ struct FastBus {
   unsigned span;       // maxozy - minozy
   int maxozy;
   const uint16_t* code;
+  const uint16_t* words;
   unsigned base;
   int imax;
   int i;               // current line; its operand lines as bait1 passes them
@@ -73,10 +76,14 @@ struct FastBus {
   bool keeps_jump(int address) const {
     return static_cast<unsigned>(address & 0xFFFF) - base <= static_cast<unsigned>(imax);
   }
-  int operand() const { return code[i + 1] | code[i + 2] << 8; }
+  int operand() const { return words[i]; }
   int peek(int address) const { return ram[(address & 0xFFFF) - minozy] & 0xFF; }
 
   int bait1() { return code[++i]; }
+  int bait2() {
+    i += 2;
+    return words[i - 2];
+  }
   void note(int address) {
     numozy = static_cast<uint16_t>(address);
     if constexpr (kNormal) {
@@ -247,6 +254,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   c.span = static_cast<unsigned>(m.maxozy - m.minozy);
   c.maxozy = m.maxozy;
   c.code = g_code.data();
+  c.words = g_words.data();
   c.base = run.base;
   c.imax = run.imax;
   c.i = run.i;
@@ -491,6 +499,7 @@ void fast_decode(const number* numb, int imax) {
   ++g_decoded;
   g_code.fill(0xFF);
   for (int k = 0; k <= imax && k < kLines; ++k) g_code[k] = static_cast<uint16_t>(numb[k].mcod & 0xFF);
+  for (int k = 0; k + 2 < kLines + 2; ++k) g_words[k] = static_cast<uint16_t>(g_code[k + 1] | g_code[k + 2] << 8);
 }
 
 FastEnd fast_run(FastRun& run) {
