@@ -374,6 +374,15 @@ I8080_INLINE int step_by_one(int v, int delta, F&& flags) {
   return r & 0xFF;
 }
 
+// A state type whose kUnclocked is true leaves the cycles to its caller
+// (the fast loop counts a block's at once).
+template <class C>
+concept Unclocked = C::kUnclocked;
+template <class C>
+I8080_INLINE void add_cycles(C& cpu, int t) {
+  if constexpr (!Unclocked<C>) cpu.cycles += t;
+}
+
 namespace detail {
 // The instruction's two operand bytes as a word, low byte first.
 template <class Bus>
@@ -403,7 +412,7 @@ I8080_INLINE int pop(S& cpu, Bus& bus) {
 template <class S, class Bus>
 I8080_INLINE Event go(S& cpu, Bus& bus, int address, int t) {
   const bool inside = bus.transfer(address & 0xFFFF);  // a lookup's message shows T without this transfer
-  cpu.cycles += t;
+  add_cycles(cpu, t);
   return inside ? Event::Jumped : Event::Outside;
 }
 inline int hl(const int* r) { return r[R_H] * 256 + r[R_L]; }
@@ -430,7 +439,7 @@ I8080_INLINE Event work1(S& cpu, Bus& bus, int com) {
         bus.bait1();
         bus.bait1();
       }
-      cpu.cycles += cycles(com, false);
+      add_cycles(cpu, cycles(com, false));
       return Event::Ok;
     }
     kind = kind == Kind::Jcc ? Kind::Jmp : kind == Kind::Ccc ? Kind::Call : Kind::Ret;
@@ -584,7 +593,7 @@ I8080_INLINE Event work1(S& cpu, Bus& bus, int com) {
     default:
       return Event::Unknown;
   }
-  cpu.cycles += t;
+  add_cycles(cpu, t);
   return Event::Ok;
 }
 
@@ -691,7 +700,7 @@ I8080_INLINE Event step(S& cpu, Bus& bus, int com) {
     default:
       return work1(cpu, bus, com);
   }
-  cpu.cycles += kInstructions[com].cycles;
+  add_cycles(cpu, kInstructions[com].cycles);
   return Event::Ok;
 }
 

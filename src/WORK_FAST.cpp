@@ -43,6 +43,12 @@ unsigned g_decoded = 0;  // counts the decodes, so each loop knows when its hand
 uint64_t g_handed_back = 0;
 
 using i8080::Event;
+
+// The loop's state: the executor's packed form, with the cycles counted by
+// the loop, a block's at its entry.
+struct FastCpu : i8080::PackedCpu {
+  static constexpr bool kUnclocked = true;
+};
 using i8080::Kind;
 
 // The bus of the fast loop: the decoded program, the RAM and what the next
@@ -134,7 +140,7 @@ constexpr bool steps_only(Kind k) {
 // The instruction COM at the current line, through the one executor; false,
 // with nothing changed, when it must go back to step.
 template <int COM, bool kNormal>
-I8080_INLINE bool execute(i8080::PackedCpu& cpu, FastBus<kNormal>& bus) {
+I8080_INLINE bool execute(FastCpu& cpu, FastBus<kNormal>& bus) {
   constexpr i8080::Instruction kI = i8080::kInstructions[COM];
   constexpr Kind k = kI.kind;
   constexpr int kLength = kI.length;
@@ -165,6 +171,7 @@ I8080_INLINE bool execute(i8080::PackedCpu& cpu, FastBus<kNormal>& bus) {
     }
     const Event e = i8080::step(cpu, bus, COM);
     if (e == Event::HandBack) return false;
+    cpu.cycles += ::cycles(COM, e == Event::Jumped);
     if (e == Event::Ok) {
       ++bus.i;
       if (edge) bus.turn_page();
@@ -185,6 +192,7 @@ struct Block {
   const void* label;  // this line's handler inside a block
   int last;           // the block needs the lines up to this one on the page
   int count;          // instructions from this line to the block's end; 0: no block
+  int cycles;         // their cycles, a transfer's as taken
   // count when a transfer to this line leaves the block on the page (the
   // page then starts here), else more than any countdown
   int count_jumped;
@@ -201,11 +209,16 @@ constexpr int block_reach(Kind k, int length) {
   }
 }
 
-// The instruction COM inside a block.
+// The instruction COM inside a block. A conditional call or return not
+// taken gives back the cycles its block counted for it taken.
 template <int COM, bool kNormal>
-I8080_INLINE Event execute_in_block(i8080::PackedCpu& cpu, FastBus<kNormal>& bus) {
+I8080_INLINE Event execute_in_block(FastCpu& cpu, FastBus<kNormal>& bus) {
+  constexpr int kNotTaken = ::cycles(COM, true) - ::cycles(COM, false);
   const Event e = i8080::step(cpu, bus, COM);
-  if (e == Event::Ok) ++bus.i;
+  if (e == Event::Ok) {
+    ++bus.i;
+    if constexpr (kNotTaken != 0) cpu.cycles -= kNotTaken;
+  }
   return e;
 }
 
@@ -247,7 +260,8 @@ inline constexpr std::array<bool, 256> kPairable = [] {
 template <bool kStops, bool kNormal>
 FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   Machine& m = *run.m;
-  i8080::PackedCpu cpu = i8080::packed(m);
+  FastCpu cpu;
+  static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
   FastBus<kNormal> c;
   c.ram = m.ozy.data();
   c.minozy = m.minozy;
@@ -322,13 +336,14 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       Block& b = blocks[k];
       handlers[k] = kLabels[com];
       constexpr int kNever = std::numeric_limits<int>::max();
-      b = {&&block_end, kLines + 2, 0, kNever};
+      b = {&&block_end, kLines + 2, 0, 0, kNever};
       if (steps_only(in.kind)) continue;
       if (i8080::transfers(in.kind)) {
-        b = {kBlockLabels[com], k + block_reach(in.kind, in.length), 1, kNever};
+        b = {kBlockLabels[com], k + block_reach(in.kind, in.length), 1, in.cycles, kNever};
       } else if (k + in.length <= kLines + 1) {
         const Block& next = blocks[k + in.length];
-        b = {kBlockLabels[com], next.count > 0 ? next.last : k + in.length, next.count + 1, kNever};
+        b = next.count > 0 ? Block{kBlockLabels[com], next.last, next.count + 1, next.cycles + in.cycles, kNever}
+                           : Block{kBlockLabels[com], k + in.length, 1, in.cycles, kNever};
       }
       if (b.count > 0 && b.last <= std::min(k + 22, run.imax)) b.count_jumped = b.count;
       if (k + 1 < kLines + 2)
@@ -351,6 +366,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       const Block& next = block[c.i];                             \
       if (next.count_jumped < budget) {                           \
         budget -= next.count;                                     \
+        cpu.cycles += next.cycles;                                \
         goto *next.label;                                         \
       }                                                           \
     }                                                             \
@@ -362,6 +378,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       const Block& next = block[c.i];                             \
       if (next.last <= c.limit && next.count < budget) {          \
         budget -= next.count;                                     \
+        cpu.cycles += next.cycles;                                \
         goto *next.label;                                         \
       }                                                           \
     }                                                             \
@@ -440,6 +457,7 @@ dispatch:
     const Block& b = block[c.i];
     if (b.last <= c.limit && b.count < budget) {
       budget -= b.count;
+      cpu.cycles += b.cycles;
       goto *b.label;
     }
   }
@@ -483,6 +501,7 @@ poll: {
   // block had taken comes back.
 block_hand_back:
   budget += block[c.i].count;
+  cpu.cycles -= block[c.i].cycles;
 hand_back:
   ++g_handed_back;
   end = FastEnd::Step;
