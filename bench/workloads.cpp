@@ -271,11 +271,15 @@ class Terminal {
 
 int main(int argc, char** argv) {
   const fs::path shared = fs::path(T8080_SOURCE_DIR) / ".." / "shared" / "bench";
-  // Arguments: the number of rounds; "--no-check" leaves out the comparison.
+  // Arguments: the number of rounds; "--no-check" leaves out the comparison;
+  // W1 or W2 runs that workload alone.
   int rounds = 5;
   bool checked = true;
+  std::string only;
   for (int a = 1; a < argc; ++a) {
-    if (std::string(argv[a]) == "--no-check") checked = false;
+    const std::string arg = argv[a];
+    if (arg == "--no-check") checked = false;
+    else if (arg == "W1" || arg == "W2") only = arg;
     else rounds = std::max(1, std::atoi(argv[a]));
   }
   bool ok = !checked || check_random(5000);
@@ -287,6 +291,8 @@ int main(int argc, char** argv) {
       {"W1", "w1.bin", 100'761'990, read_bin(shared / "w1.bin")},
       {"W2", "w2.bin", 58'827'458, read_bin(shared / "w2.bin")},
   };
+  if (!only.empty())
+    std::erase_if(workloads, [&](const Workload& w) { return w.name != only; });
   if (checked && !check(workloads)) ok = false;
 
   const fs::path dir = fs::temp_directory_path() / ("t8080-bench-" + std::to_string(getpid()));

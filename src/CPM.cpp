@@ -39,7 +39,7 @@ std::ostream& message(std::ostream& err, bool& mid_line) {
 
 // A BDOS call from the program: false (with the reason in err) for a
 // function the runner does not have.
-bool bdos(i8080::Cpu& cpu, FlatBus& bus, std::ostream& out, std::ostream& err, bool& mid_line) {
+bool bdos(i8080::PackedCpu& cpu, FlatBus& bus, std::ostream& out, std::ostream& err, bool& mid_line) {
   const int function = cpu.ron[R_C];
   switch (function) {
     case 2:  // console output: the character in E
@@ -65,7 +65,7 @@ bool bdos(i8080::Cpu& cpu, FlatBus& bus, std::ostream& out, std::ostream& err, b
 
 Result run(const std::vector<uint8_t>& program, uint64_t limit, std::ostream& out, std::ostream& err) {
   FlatBus bus;
-  i8080::Cpu cpu;
+  i8080::PackedCpu cpu;  // the flags in one byte: the faster form
   Result result;
   bus.mem[0x0000] = 0x76;  // never executed: reaching 0000 ends the run
   bus.mem[0x0005] = 0xC3;  // JMP BDOS

@@ -36,8 +36,10 @@ struct FlatBus : i8080::NeverHandsBack {
     target = address & 0xFFFF;
     return true;
   }
-  // One instruction at pc; afterwards pc is the next one's.
-  i8080::Event step(i8080::Cpu& cpu) {
+  // One instruction at pc, on either form of the state; afterwards pc is
+  // the next one's.
+  template <class State>
+  i8080::Event step(State& cpu) {
     cursor = pc;
     const i8080::Event e = i8080::step(cpu, *this, mem[pc]);
     if (e == i8080::Event::Ok) pc = (cursor + 1) & 0xFFFF;

@@ -1,5 +1,6 @@
-// The 8080 itself: its state, each instruction's length, cycles, group and
-// flags, and the one implementation of every instruction, which the
+// The 8080 itself: its state (the flags as five ints in Cpu, or as the PSW
+// byte in PackedCpu), each instruction's length, cycles, group and flags,
+// and the one implementation of every instruction, on either state, which the
 // simulator's step, the automatic run's fast path and the CP/M runner all
 // execute. Memory, ports and transfers of control go through the bus the
 // caller passes; the event returned says what became of the instruction.
@@ -59,7 +60,7 @@ constexpr int cycles(int com, bool taken = true) {
 }
 static_assert(cycles(0xC4, false) == 11 && cycles(0xC0, false) == 5 && cycles(0xC2, false) == 10);
 
-// ---- prisw ------------------------------------------------------------------------
+// ---- the flags ---------------------------------------------------------------------
 constexpr bool prisw_even_parity(int v) {
   v ^= v >> 4;
   v ^= v >> 2;
@@ -74,33 +75,82 @@ inline constexpr std::array<uint8_t, 256> kEvenParity = [] {
   return t;
 }();
 
+namespace i8080 {
+
+// The flags byte PUSH PSW pushes: S Z 0 AC 0 P 1 C from bit 7 down.
+enum : int { kPswS = 0x80, kPswZ = 0x40, kPswAC = 0x10, kPswP = 0x04, kPswOne = 0x02, kPswC = 0x01 };
+inline constexpr int kPswFlags = kPswS | kPswZ | kPswAC | kPswP | kPswC;
+// A flag's bit in that byte, by its index in `pris`.
+inline constexpr int kPswBit[5] = {kPswZ, kPswS, kPswC, kPswAC, kPswP};
+
+// S, Z and P of a result byte as they stand in the flags byte, with its
+// bit 1, which is always set.
+inline constexpr std::array<uint8_t, 256> kSzp = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v)
+    t[v] = static_cast<uint8_t>((v & kPswS) | (v == 0 ? kPswZ : 0) | (kEvenParity[v] ? kPswP : 0) | kPswOne);
+  return t;
+}();
+
+// The two ways the flags are kept, behind the same few accessors so that
+// each instruction has one implementation (SplitFlags here, PackedCpu's own
+// below). An ALU result r is the whole int:
+// S Z P come from its low byte, C from its bit 8; AC from bit 4 of ac.
+//
+// SplitFlags: the five ints of `pris`, 0 or 1 each.
+struct SplitFlags {
+  int* f;
+  int get(int k) const { return f[k]; }
+  void set(int k, int v) const { f[k] = v; }
+  void set_result(int r, int ac) const {
+    f[F_C] = (r >> 8) & 1;
+    set_result_but_carry(r, ac);
+  }
+  void set_result_but_carry(int r, int ac) const {
+    r &= 0xFF;
+    f[F_Z] = r == 0;
+    f[F_M] = r >> 7;
+    f[F_P] = kEvenParity[r];
+    f[F_AC] = (ac >> 4) & 1;
+  }
+  int psw_byte() const { return f[F_M] * 128 + f[F_Z] * 64 + f[F_AC] * 16 + f[F_P] * 4 + 2 + f[F_C]; }
+  void set_psw_byte(int v) const {
+    f[F_M] = (v >> 7) & 1;
+    f[F_Z] = (v >> 6) & 1;
+    f[F_AC] = (v >> 4) & 1;
+    f[F_P] = (v >> 2) & 1;
+    f[F_C] = v & 1;
+  }
+};
+
+
+}  // namespace i8080
+
 // 8-bit result of operation k (0 add, 1 subtract, 2 compare, 3 and, 4 xor,
 // 5 or) with its flags; c = 1 lets the carry take part in add and subtract.
 // AC follows the 8080: the carry out of bit 3 of the addition, and of
 // A + NOT operand + NOT borrow for a subtraction; bit 3 of the OR of the two
 // operands for AND; 0 for XOR and OR.
-I8080_INLINE int prisw(int txm, int a2, int c, int k, int* pris) {
-  const int carry_in = c == 1 ? pris[F_C] : 0;
-  int r;
+template <class F>
+I8080_INLINE int prisw(int txm, int a2, int c, int k, F&& flags) {
+  const int carry_in = c == 1 ? flags.get(F_C) : 0;
+  int r, ac;
+  // Bit 4 of operand ^ operand ^ sum is the carry (or borrow) into bit 4;
+  // the logical operations leave bit 8 clear, so C is 0.
   switch (k) {
-    case 0: r = txm + a2 + carry_in; break;
-    case 1: r = txm - a2 - carry_in; break;
-    case 2: r = txm - a2; break;
-    case 3: r = txm & a2; break;
-    case 4: r = txm ^ a2; break;
-    default: r = txm | a2; break;
+    case 0: r = txm + a2 + carry_in; ac = txm ^ a2 ^ r; break;
+    case 1: r = txm - a2 - carry_in; ac = ~(txm ^ a2 ^ r); break;
+    case 2: r = txm - a2; ac = ~(txm ^ a2 ^ r); break;
+    case 3: r = (txm & a2) & 0xFF; ac = (txm | a2) << 1; break;
+    case 4: r = (txm ^ a2) & 0xFF; ac = 0; break;
+    default: r = (txm | a2) & 0xFF; ac = 0; break;
   }
-  pris[F_C] = k >= 3 ? 0 : (r >> 8) & 1;
-  // Bit 4 of operand ^ operand ^ sum is the carry (or borrow) into bit 4.
-  if (k == 0) pris[F_AC] = ((txm ^ a2 ^ r) >> 4) & 1;
-  else if (k <= 2) pris[F_AC] = (~(txm ^ a2 ^ r) >> 4) & 1;
-  else if (k == 3) pris[F_AC] = ((txm | a2) >> 3) & 1;
-  else pris[F_AC] = 0;
-  r &= 0xFF;
-  pris[F_Z] = r == 0;
-  pris[F_M] = r >> 7;
-  pris[F_P] = kEvenParity[r];
-  return r;
+  flags.set_result(r, ac);
+  return r & 0xFF;
+}
+// The flags as five ints (Z M C AC P).
+I8080_INLINE int prisw(int txm, int a2, int c, int k, int* pris) {
+  return prisw(txm, a2, c, k, i8080::SplitFlags{pris});
 }
 
 namespace i8080 {
@@ -113,6 +163,47 @@ struct Cpu {
   int inta = 1;               // 1 = interrupts disabled, 0 = enabled
   uint64_t cycles = 0;        // elapsed time in clock cycles
 };
+
+// The same state with the flags in one int, the byte PUSH PSW pushes: the
+// executor's faster form.
+// It is its own flags accessor, so that no pointer into it is kept and the
+// fast loop can hold the whole state in machine registers.
+struct PackedCpu {
+  std::array<int, 8> ron{};
+  int psw = kPswOne;  // bits 1, 3 and 5 as PUSH PSW has them
+  int SP = 0;
+  int inta = 1;
+  uint64_t cycles = 0;
+
+  int get(int k) const { return (psw & kPswBit[k]) != 0; }
+  void set(int k, int v) { psw = (psw & ~kPswBit[k]) | (v * kPswBit[k]); }
+  void set_result(int r, int ac) { psw = kSzp[r & 0xFF] | (ac & kPswAC) | ((r >> 8) & kPswC); }
+  void set_result_but_carry(int r, int ac) { psw = kSzp[r & 0xFF] | (ac & kPswAC) | (psw & kPswC); }
+  int psw_byte() const { return psw; }
+  void set_psw_byte(int v) { psw = (v & kPswFlags) | kPswOne; }
+};
+
+inline SplitFlags flags_in(Cpu& cpu) { return {cpu.pris.data()}; }
+inline PackedCpu& flags_in(PackedCpu& cpu) { return cpu; }
+inline const PackedCpu& flags_in(const PackedCpu& cpu) { return cpu; }
+
+inline PackedCpu packed(const Cpu& cpu) {
+  PackedCpu p;
+  p.ron = cpu.ron;
+  p.psw = SplitFlags{const_cast<int*>(cpu.pris.data())}.psw_byte();  // only read
+  p.SP = cpu.SP;
+  p.inta = cpu.inta;
+  p.cycles = cpu.cycles;
+  return p;
+}
+// The spare element of `pris` is kept.
+inline void unpack(const PackedCpu& p, Cpu& cpu) {
+  cpu.ron = p.ron;
+  flags_in(cpu).set_psw_byte(p.psw);
+  cpu.SP = p.SP;
+  cpu.inta = p.inta;
+  cpu.cycles = p.cycles;
+}
 
 // ---- the instruction set ------------------------------------------------------------
 // The first group in the order the simulator tries it, then the second
@@ -225,6 +316,7 @@ static_assert(kInstructions[0xCC].length == 3 && kInstructions[0x3E].length == 2
 // ---- the bus ----------------------------------------------------------------------
 // What step asks of its bus:
 //   int bait1()                    the instruction's next byte (its operand)
+//   int bait2()                    optional: its next two, low first, as one word
 //   int osyo(int address)          memory read; void osyi(int address, int value) memory write
 //   int return_address(int k)      the address k bytes past the instruction's first
 //   bool transfer(int address)     control goes to address; false when no program is there
@@ -250,48 +342,77 @@ enum class Event : uint8_t {
 };
 
 // Condition field cc of the conditional transfers: NZ Z NC C PO PE P M.
-inline bool condition_holds(int cc, const int* pris) {
+template <class F>
+  requires requires(const F& f) { f.psw_byte(); }
+I8080_INLINE bool condition_holds(int cc, const F& flags) {
   static constexpr int kFlag[4] = {F_Z, F_C, F_P, F_M};
-  return pris[kFlag[cc >> 1]] == (cc & 1);
+  return flags.get(kFlag[cc >> 1]) == (cc & 1);
+}
+inline bool condition_holds(int cc, const int* pris) {
+  return condition_holds(cc, SplitFlags{const_cast<int*>(pris)});  // only read
 }
 
 // DAA: the low digit corrected first; its carry stays in A when the high
-// digit is tested, as on the 8080.
-I8080_INLINE void daa(int* r, int* f) {
+// digit is tested, as on the 8080. C, once set, stays set.
+template <class F>
+I8080_INLINE void daa(int* r, F&& flags) {
   int a = r[R_A];
   const int lo = a & 0x0F;
-  const bool low = f[F_AC] == 1 || lo > 9;
+  const bool low = flags.get(F_AC) == 1 || lo > 9;
   if (low) a += 6;
-  if (f[F_C] == 1 || (a >> 4) > 9) a += 0x60;
-  if (a > 0xFF) f[F_C] = 1;
-  a &= 0xFF;
-  r[R_A] = a;
-  f[F_Z] = a == 0;
-  f[F_M] = a >> 7;
-  f[F_P] = kEvenParity[a];
-  f[F_AC] = low && lo + 6 > 0x0F;
+  const int carry = flags.get(F_C);
+  if (carry == 1 || (a >> 4) > 9) a += 0x60;
+  r[R_A] = a & 0xFF;
+  flags.set_result(a | carry << 8, low && lo + 6 > 0x0F ? kPswAC : 0);
+}
+
+// INR (delta 1) and DCR (delta -1) of the byte v: the flags but C.
+template <class F>
+I8080_INLINE int step_by_one(int v, int delta, F&& flags) {
+  const int r = v + delta;
+  flags.set_result_but_carry(r, delta > 0 ? v ^ r : ~(v ^ r));
+  return r & 0xFF;
+}
+
+// A state type whose kUnclocked is true leaves the cycles to its caller
+// (the fast loop counts a block's at once).
+template <class C>
+concept Unclocked = C::kUnclocked;
+template <class C>
+I8080_INLINE void add_cycles(C& cpu, int t) {
+  if constexpr (!Unclocked<C>) cpu.cycles += t;
 }
 
 namespace detail {
+// The instruction's two operand bytes as a word, low byte first.
 template <class Bus>
-I8080_INLINE void push(Cpu& cpu, Bus& bus, int value) {
+I8080_INLINE int bait2(Bus& bus) {
+  if constexpr (requires { bus.bait2(); }) {
+    return bus.bait2();
+  } else {
+    const int low = bus.bait1();
+    return bus.bait1() * 256 + low;
+  }
+}
+template <class S, class Bus>
+I8080_INLINE void push(S& cpu, Bus& bus, int value) {
   cpu.SP = (cpu.SP - 1) & 0xFFFF;
   bus.osyi(cpu.SP, (value >> 8) & 0xFF);
   cpu.SP = (cpu.SP - 1) & 0xFFFF;
   bus.osyi(cpu.SP, value & 0xFF);
 }
-template <class Bus>
-I8080_INLINE int pop(Cpu& cpu, Bus& bus) {
+template <class S, class Bus>
+I8080_INLINE int pop(S& cpu, Bus& bus) {
   const int low = bus.osyo(cpu.SP);
   cpu.SP = (cpu.SP + 1) & 0xFFFF;
   const int high = bus.osyo(cpu.SP);
   cpu.SP = (cpu.SP + 1) & 0xFFFF;
   return high * 256 + low;
 }
-template <class Bus>
-I8080_INLINE Event go(Cpu& cpu, Bus& bus, int address, int t) {
+template <class S, class Bus>
+I8080_INLINE Event go(S& cpu, Bus& bus, int address, int t) {
   const bool inside = bus.transfer(address & 0xFFFF);  // a lookup's message shows T without this transfer
-  cpu.cycles += t;
+  add_cycles(cpu, t);
   return inside ? Event::Jumped : Event::Outside;
 }
 inline int hl(const int* r) { return r[R_H] * 256 + r[R_L]; }
@@ -300,11 +421,11 @@ inline int hl(const int* r) { return r[R_H] * 256 + r[R_L]; }
 // The second group: POP, LXI, XCHG, the rotations, STAX/LDAX, XTHL, DAA,
 // STC, CMC, CMA, DCR, INX/DCX and every transfer of control; then PCHL,
 // SPHL, DI, EI, HLT and the codes of no group.
-template <class Bus>
-I8080_INLINE Event work1(Cpu& cpu, Bus& bus, int com) {
+template <class S, class Bus>
+I8080_INLINE Event work1(S& cpu, Bus& bus, int com) {
   using namespace detail;
   int* r = cpu.ron.data();
-  int* f = cpu.pris.data();
+  auto&& f = flags_in(cpu);
   int& sp = cpu.SP;
   const int field = (com >> 3) & 7;
   Kind kind = kInstructions[com].kind;
@@ -318,7 +439,7 @@ I8080_INLINE Event work1(Cpu& cpu, Bus& bus, int com) {
         bus.bait1();
         bus.bait1();
       }
-      cpu.cycles += cycles(com, false);
+      add_cycles(cpu, cycles(com, false));
       return Event::Ok;
     }
     kind = kind == Kind::Jcc ? Kind::Jmp : kind == Kind::Ccc ? Kind::Call : Kind::Ret;
@@ -335,21 +456,19 @@ I8080_INLINE Event work1(Cpu& cpu, Bus& bus, int com) {
     case Kind::PopPsw: {               // POP PSW
       if constexpr (Bus::kHandsBack) if (!bus.keeps(sp, 2)) return Event::HandBack;
       const int v = pop(cpu, bus);
-      f[F_M] = (v >> 7) & 1;
-      f[F_Z] = (v >> 6) & 1;
-      f[F_AC] = (v >> 4) & 1;
-      f[F_P] = (v >> 2) & 1;
-      f[F_C] = v & 1;
+      f.set_psw_byte(v & 0xFF);
       r[R_A] = v >> 8;
       break;
     }
     case Kind::Lxi:                    // LXI B, D, H
-      r[(field & 6) + 1] = bus.bait1();
-      r[field & 6] = bus.bait1();
+      {
+        const int v = bait2(bus);
+        r[(field & 6) + 1] = v & 0xFF;
+        r[field & 6] = v >> 8;
+      }
       break;
     case Kind::LxiSp: {                // LXI SP
-      const int low = bus.bait1();
-      sp = bus.bait1() * 256 + low;
+      sp = bait2(bus);
       break;
     }
     case Kind::Xchg:                   // XCHG
@@ -358,27 +477,27 @@ I8080_INLINE Event work1(Cpu& cpu, Bus& bus, int com) {
       break;
     case Kind::Rlc: {                  // RLC
       const int a = r[R_A];
-      f[F_C] = a >> 7;
+      f.set(F_C, a >> 7);
       r[R_A] = ((a << 1) | (a >> 7)) & 0xFF;
       break;
     }
     case Kind::Rrc: {                  // RRC
       const int a = r[R_A];
-      f[F_C] = a & 1;
+      f.set(F_C, a & 1);
       r[R_A] = (a >> 1) | ((a & 1) << 7);
       break;
     }
     case Kind::Ral: {                  // RAL
       const int a = r[R_A];
-      const int carry = f[F_C];
-      f[F_C] = (a >> 7) & 1;
+      const int carry = f.get(F_C);
+      f.set(F_C, (a >> 7) & 1);
       r[R_A] = ((a << 1) | carry) & 0xFF;
       break;
     }
     case Kind::Rar: {                  // RAR
       const int a = r[R_A];
-      const int carry = f[F_C];
-      f[F_C] = a & 1;
+      const int carry = f.get(F_C);
+      f.set(F_C, a & 1);
       r[R_A] = (a >> 1) | (carry << 7);
       break;
     }
@@ -405,24 +524,22 @@ I8080_INLINE Event work1(Cpu& cpu, Bus& bus, int com) {
       daa(r, f);
       break;
     case Kind::Stc:                    // STC
-      f[F_C] = 1;
+      f.set(F_C, 1);
       break;
     case Kind::Cmc:                    // CMC
-      f[F_C] = 1 - f[F_C];
+      f.set(F_C, 1 - f.get(F_C));
       break;
     case Kind::Cma:                    // CMA
       r[R_A] ^= 0xFF;
       break;
     case Kind::Dcr: {                  // DCR r, DCR M
-      const int carry = f[F_C];
       if (field == R_M) {
         const int address = hl(r);
         if constexpr (Bus::kHandsBack) if (!bus.keeps(address, 1)) return Event::HandBack;
-        bus.osyi(address, prisw(bus.osyo(address), 1, 0, 1, f));
+        bus.osyi(address, step_by_one(bus.osyo(address), -1, f));
       } else {
-        r[field] = prisw(r[field], 1, 0, 1, f);
+        r[field] = step_by_one(r[field], -1, f);
       }
-      f[F_C] = carry;
       break;
     }
     case Kind::Inx:                    // INX B, D, H, SP
@@ -442,15 +559,11 @@ I8080_INLINE Event work1(Cpu& cpu, Bus& bus, int com) {
       if constexpr (Bus::kHandsBack)
         if (!bus.keeps(sp - 2, 2) || !bus.keeps_jump(bus.operand())) return Event::HandBack;
       push(cpu, bus, bus.return_address(3));
-      const int low = bus.bait1();
-      const int high = bus.bait1();
-      return go(cpu, bus, high * 256 + low, t);
+      return go(cpu, bus, bait2(bus), t);
     }
     case Kind::Jmp: {                  // JMP, and a taken conditional jump
       if constexpr (Bus::kHandsBack) if (!bus.keeps_jump(bus.operand())) return Event::HandBack;
-      const int low = bus.bait1();
-      const int high = bus.bait1();
-      return go(cpu, bus, high * 256 + low, t);
+      return go(cpu, bus, bait2(bus), t);
     }
     case Kind::Ret: {                  // RET, and a taken conditional return
       if constexpr (Bus::kHandsBack)
@@ -480,7 +593,7 @@ I8080_INLINE Event work1(Cpu& cpu, Bus& bus, int com) {
     default:
       return Event::Unknown;
   }
-  cpu.cycles += t;
+  add_cycles(cpu, t);
   return Event::Ok;
 }
 
@@ -490,11 +603,11 @@ inline constexpr int kAluCarry[8] = {0, 1, 0, 1, 0, 0, 0, 0};
 
 // One instruction, com, from the bus's current position: the first group
 // here, every other code in work1.
-template <class Bus>
-I8080_INLINE Event step(Cpu& cpu, Bus& bus, int com) {
+template <class S, class Bus>
+I8080_INLINE Event step(S& cpu, Bus& bus, int com) {
   using namespace detail;
   int* r = cpu.ron.data();
-  int* f = cpu.pris.data();
+  auto&& f = flags_in(cpu);
   const int d = (com >> 3) & 7;
   const int s = com & 7;
   switch (kInstructions[com].kind) {
@@ -529,22 +642,19 @@ I8080_INLINE Event step(Cpu& cpu, Bus& bus, int com) {
       break;
     }
     case Kind::Inr: {                  // INR d
-      const int carry = f[F_C];
       if (d == R_M) {
         const int a = hl(r);
         if constexpr (Bus::kHandsBack) if (!bus.keeps(a, 1)) return Event::HandBack;
-        bus.osyi(a, prisw(bus.osyo(a), 1, 0, 0, f));
+        bus.osyi(a, step_by_one(bus.osyo(a), 1, f));
       } else {
-        r[d] = prisw(r[d], 1, 0, 0, f);
+        r[d] = step_by_one(r[d], 1, f);
       }
-      f[F_C] = carry;
       break;
     }
     case Kind::Sta: case Kind::Lda: case Kind::Shld: case Kind::Lhld: {
       const bool pair = com == 0x22 || com == 0x2A;
       if constexpr (Bus::kHandsBack) if (!bus.keeps(bus.operand(), pair ? 2 : 1)) return Event::HandBack;
-      const int low = bus.bait1();
-      const int a = bus.bait1() * 256 + low;
+      const int a = bait2(bus);
       switch (com) {
         case 0x32: bus.osyi(a, r[R_A]); break;                                // STA
         case 0x3A: r[R_A] = bus.osyo(a); break;                               // LDA
@@ -557,8 +667,7 @@ I8080_INLINE Event step(Cpu& cpu, Bus& bus, int com) {
       if constexpr (Bus::kHandsBack) if (!bus.keeps(cpu.SP - 2, 2)) return Event::HandBack;
       const int high = d & 6;
       const int hi = high == 6 ? r[R_A] : r[high];
-      const int lo = high == 6 ? f[F_M] * 128 + f[F_Z] * 64 + f[F_AC] * 16 + f[F_P] * 4 + 2 + f[F_C]
-                               : r[high + 1];
+      const int lo = high == 6 ? f.psw_byte() : r[high + 1];
       push(cpu, bus, hi * 256 + lo);
       break;
     }
@@ -581,7 +690,7 @@ I8080_INLINE Event step(Cpu& cpu, Bus& bus, int com) {
       const int high = d & 6;
       const int add = high == 6 ? cpu.SP & 0xFFFF : r[high] * 256 + r[high + 1];
       const int sum = hl(r) + add;
-      f[F_C] = (sum >> 16) & 1;
+      f.set(F_C, (sum >> 16) & 1);
       r[R_H] = (sum >> 8) & 0xFF;
       r[R_L] = sum & 0xFF;
       break;
@@ -591,7 +700,7 @@ I8080_INLINE Event step(Cpu& cpu, Bus& bus, int com) {
     default:
       return work1(cpu, bus, com);
   }
-  cpu.cycles += kInstructions[com].cycles;
+  add_cycles(cpu, kInstructions[com].cycles);
   return Event::Ok;
 }
 

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "conio.h"
 
@@ -36,10 +37,18 @@ bool g_on = true;
 // 16-bit cells: a type the RAM's int cells cannot alias, so an operand read
 // before a store need not be read again after it.
 std::array<uint16_t, kLines + 2> g_code{};
+// Each line's next two code bytes as a word: an instruction's operand.
+std::array<uint16_t, kLines + 2> g_words{};
 unsigned g_decoded = 0;  // counts the decodes, so each loop knows when its handler table is stale
 uint64_t g_handed_back = 0;
 
 using i8080::Event;
+
+// The loop's state: the executor's packed form, with the cycles counted by
+// the loop, a block's at its entry.
+struct FastCpu : i8080::PackedCpu {
+  static constexpr bool kUnclocked = true;
+};
 using i8080::Kind;
 
 // The bus of the fast loop: the decoded program, the RAM and what the next
@@ -54,6 +63,7 @@ struct FastBus {
   unsigned span;       // maxozy - minozy
   int maxozy;
   const uint16_t* code;
+  const uint16_t* words;
   unsigned base;
   int imax;
   int i;               // current line; its operand lines as bait1 passes them
@@ -72,10 +82,14 @@ struct FastBus {
   bool keeps_jump(int address) const {
     return static_cast<unsigned>(address & 0xFFFF) - base <= static_cast<unsigned>(imax);
   }
-  int operand() const { return code[i + 1] | code[i + 2] << 8; }
+  int operand() const { return words[i]; }
   int peek(int address) const { return ram[(address & 0xFFFF) - minozy] & 0xFF; }
 
   int bait1() { return code[++i]; }
+  int bait2() {
+    i += 2;
+    return words[i - 2];
+  }
   void note(int address) {
     numozy = static_cast<uint16_t>(address);
     if constexpr (kNormal) {
@@ -117,16 +131,21 @@ struct FastBus {
   }
 };
 
+// Instructions the fast loop never runs: dialogs, messages, the interrupt flag.
+constexpr bool steps_only(Kind k) {
+  return k == Kind::In || k == Kind::Out || k == Kind::Pchl || k == Kind::Di || k == Kind::Ei ||
+         k == Kind::Hlt || k == Kind::None;
+}
+
 // The instruction COM at the current line, through the one executor; false,
 // with nothing changed, when it must go back to step.
 template <int COM, bool kNormal>
-I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
+I8080_INLINE bool execute(FastCpu& cpu, FastBus<kNormal>& bus) {
   constexpr i8080::Instruction kI = i8080::kInstructions[COM];
   constexpr Kind k = kI.kind;
   constexpr int kLength = kI.length;
-  if constexpr (k == Kind::In || k == Kind::Out || k == Kind::Pchl || k == Kind::Di || k == Kind::Ei ||
-                k == Kind::Hlt || k == Kind::None) {
-    return false;  // dialogs, messages, the interrupt flag
+  if constexpr (steps_only(k)) {
+    return false;
   } else {
     // One comparison for "still in the program" and "still on the page";
     // a jump taken needs its operand lines only, so one on the program's
@@ -134,13 +153,13 @@ I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
     // return address, a return taken none.
     bool edge = false;
     if constexpr (k == Kind::Rcc) {
-      if (!i8080::condition_holds((COM >> 3) & 7, cpu.pris.data()) && bus.i + 1 > bus.limit) return false;
+      if (!i8080::condition_holds((COM >> 3) & 7, i8080::flags_in(cpu)) && bus.i + 1 > bus.limit) return false;
     } else if constexpr (k == Kind::Rst) {
       if (bus.i + 1 > bus.imax) return false;
     } else if constexpr (k == Kind::Jmp) {
       if (bus.i + kLength - 1 > bus.limit) return false;
     } else if constexpr (k == Kind::Jcc) {
-      const bool taken = i8080::condition_holds((COM >> 3) & 7, cpu.pris.data());
+      const bool taken = i8080::condition_holds((COM >> 3) & 7, i8080::flags_in(cpu));
       if (bus.i + kLength - (taken ? 1 : 0) > bus.limit) return false;
     } else if constexpr (i8080::transfers(k)) {
       if constexpr (k != Kind::Ret) {
@@ -152,12 +171,55 @@ I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
     }
     const Event e = i8080::step(cpu, bus, COM);
     if (e == Event::HandBack) return false;
+    cpu.cycles += ::cycles(COM, e == Event::Jumped);
     if (e == Event::Ok) {
       ++bus.i;
       if (edge) bus.turn_page();
     }
     return true;
   }
+}
+
+// A block: the straight run of lines from a line to the first transfer of
+// control (included), or up to an instruction the fast loop never runs
+// (excluded). The loop enters a block only when its countdown lasts past the
+// block's end and the block lies on the page, so inside it the instructions
+// need none of execute's checks: none can turn the page, reach past the
+// program or end the countdown. The block of a line is the rest of the
+// block of any line before it, so an instruction that hands back inside a
+// block gives back the countdown its own line's block counts.
+struct Block {
+  const void* label;  // this line's handler inside a block
+  int last;           // the block needs the lines up to this one on the page
+  int count;          // instructions from this line to the block's end; 0: no block
+  int cycles;         // their cycles, a transfer's as taken
+  // count when a transfer to this line leaves the block on the page (the
+  // page then starts here), else more than any countdown
+  int count_jumped;
+};
+
+// The lines past a transfer that execute's checks ask for on the page: its
+// operands, and the line after it when it may go on there or return to it.
+constexpr int block_reach(Kind k, int length) {
+  switch (k) {
+    case Kind::Ret: return 0;
+    case Kind::Jmp: return length - 1;
+    case Kind::Rcc: case Kind::Rst: return 1;
+    default: return length;  // a conditional jump, a call
+  }
+}
+
+// The instruction COM inside a block. A conditional call or return not
+// taken gives back the cycles its block counted for it taken.
+template <int COM, bool kNormal>
+I8080_INLINE Event execute_in_block(FastCpu& cpu, FastBus<kNormal>& bus) {
+  constexpr int kNotTaken = ::cycles(COM, true) - ::cycles(COM, false);
+  const Event e = i8080::step(cpu, bus, COM);
+  if (e == Event::Ok) {
+    ++bus.i;
+    if constexpr (kNotTaken != 0) cpu.cycles -= kNotTaken;
+  }
+  return e;
 }
 
 // The hot pairs of lines that run as one handler: the first a one-line
@@ -175,7 +237,8 @@ I8080_INLINE bool execute(i8080::Cpu& cpu, FastBus<kNormal>& bus) {
 
 struct Pair {
   uint8_t first, second;
-  const void* label;
+  const void* label;        // the pair's handler line by line
+  const void* block_label;  // and inside a block
 };
 
 // A first line of a pair: one byte, never a transfer of control.
@@ -183,8 +246,7 @@ inline constexpr std::array<bool, 256> kPairable = [] {
   std::array<bool, 256> t{};
   for (int com = 0; com < 256; ++com) {
     const i8080::Instruction in = i8080::kInstructions[com];
-    t[com] = in.length == 1 && !i8080::transfers(in.kind) && in.kind != Kind::Pchl && in.kind != Kind::Hlt &&
-             in.kind != Kind::None;
+    t[com] = in.length == 1 && !i8080::transfers(in.kind) && !steps_only(in.kind);
   }
   return t;
 }();
@@ -198,13 +260,15 @@ inline constexpr std::array<bool, 256> kPairable = [] {
 template <bool kStops, bool kNormal>
 FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   Machine& m = *run.m;
-  i8080::Cpu cpu = m;
+  FastCpu cpu;
+  static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
   FastBus<kNormal> c;
   c.ram = m.ozy.data();
   c.minozy = m.minozy;
   c.span = static_cast<unsigned>(m.maxozy - m.minozy);
   c.maxozy = m.maxozy;
   c.code = g_code.data();
+  c.words = g_words.data();
   c.base = run.base;
   c.imax = run.imax;
   c.i = run.i;
@@ -229,7 +293,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   // the countdown.
   auto store = [&] {
     m.steps += executed + static_cast<uint64_t>(chunk - budget);
-    static_cast<i8080::Cpu&>(m) = cpu;
+    i8080::unpack(cpu, m);
     m.numozy = c.numozy;
     run.i = c.i;
     run.y = c.i - c.top + 2;
@@ -250,44 +314,86 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
       FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)};
 #undef FAST_OP
+#define FAST_OP(h, l) &&block_##h##l,
+  static const void* const kBlockLabels[256] = {
+      FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
+      FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)};
+#undef FAST_OP
 
-#define FAST_PAIR(a, b) {0x##a, 0x##b, &&pair_##a##b},
+#define FAST_PAIR(a, b) {0x##a, 0x##b, &&pair_##a##b, &&block_pair_##a##b},
   static const Pair kPairLabels[] = {FAST_PAIRS};
 #undef FAST_PAIR
 
-  // The decoded form this loop dispatches on: each line's handler, a pair's
-  // on the first line of a hot pair.
+  // The decoded form this loop dispatches on: each line's handler line by
+  // line and inside a block, a pair's on the first line of a hot pair.
   static std::array<const void*, kLines + 2> handlers;
+  static std::array<Block, kLines + 2> blocks;
   static unsigned handlers_of = ~0u;
   if (handlers_of != g_decoded) {
-    for (int k = 0; k < kLines + 2; ++k) {
-      handlers[k] = kLabels[g_code[k]];
+    for (int k = kLines + 1; k >= 0; --k) {
+      const int com = g_code[k];
+      const i8080::Instruction in = i8080::kInstructions[com];
+      Block& b = blocks[k];
+      handlers[k] = kLabels[com];
+      constexpr int kNever = std::numeric_limits<int>::max();
+      b = {&&block_end, kLines + 2, 0, 0, kNever};
+      if (steps_only(in.kind)) continue;
+      if (i8080::transfers(in.kind)) {
+        b = {kBlockLabels[com], k + block_reach(in.kind, in.length), 1, in.cycles, kNever};
+      } else if (k + in.length <= kLines + 1) {
+        const Block& next = blocks[k + in.length];
+        b = next.count > 0 ? Block{kBlockLabels[com], next.last, next.count + 1, next.cycles + in.cycles, kNever}
+                           : Block{kBlockLabels[com], k + in.length, 1, in.cycles, kNever};
+      }
+      if (b.count > 0 && b.last <= std::min(k + 22, run.imax)) b.count_jumped = b.count;
       if (k + 1 < kLines + 2)
         for (const Pair& pair : kPairLabels)
-          if (g_code[k] == pair.first && g_code[k + 1] == pair.second) handlers[k] = pair.label;
+          if (g_code[k] == pair.first && g_code[k + 1] == pair.second) {
+            handlers[k] = pair.label;
+            if (blocks[k + 1].count > 0) b.label = pair.block_label;
+          }
     }
     handlers_of = g_decoded;
   }
   const void* const* const handler = handlers.data();
+  const Block* const block = blocks.data();
 
-  // Each instruction ends with its own countdown, stop test and dispatch.
-#define FAST_STOP_AND_DISPATCH()                                                 \
-  do {                                                                           \
-    if constexpr (kStops) {                                                      \
-      if (c.i == s0 || c.i == s1 || c.i == s2 || c.i == s3) {                    \
-        end = FastEnd::Stop;                                                     \
-        goto done;                                                               \
-      }                                                                          \
-    }                                                                            \
-    goto *handler[c.i];                                                          \
+  // The entry of the next block, written out in each handler so that each
+  // has its own indirect jump to predict.
+#define FAST_ENTER_JUMPED()                                       \
+  do {                                                            \
+    if constexpr (!kStops) {                                      \
+      const Block& next = block[c.i];                             \
+      if (next.count_jumped < budget) {                           \
+        budget -= next.count;                                     \
+        cpu.cycles += next.cycles;                                \
+        goto *next.label;                                         \
+      }                                                           \
+    }                                                             \
+    goto dispatch;                                                \
   } while (0)
+#define FAST_ENTER()                                              \
+  do {                                                            \
+    if constexpr (!kStops) {                                      \
+      const Block& next = block[c.i];                             \
+      if (next.last <= c.limit && next.count < budget) {          \
+        budget -= next.count;                                     \
+        cpu.cycles += next.cycles;                                \
+        goto *next.label;                                         \
+      }                                                           \
+    }                                                             \
+    goto dispatch;                                                \
+  } while (0)
+
+  // Each instruction line by line ends with its own countdown, and goes on
+  // through the stop test or the block entry.
 #define FAST_OP(h, l)                                       \
   op_##h##l:                                                \
-  if (!execute<0x##h##l, kNormal>(cpu, c)) goto hand_back;       \
+  if (!execute<0x##h##l, kNormal>(cpu, c)) goto hand_back;  \
   if (--budget == 0) goto poll;                             \
-  FAST_STOP_AND_DISPATCH();
+  goto dispatch;
 
-  goto *handler[c.i];
+  goto dispatch;
   // A pair: the two handlers one after the other, without the dispatch
   // between them. When the first one's countdown would end, or a stop
   // address is on the second line, the first runs alone.
@@ -302,14 +408,64 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   --budget;                                                                                 \
   if (!execute<0x##b, kNormal>(cpu, c)) goto hand_back;                                     \
   if (--budget == 0) goto poll;                                                             \
-  FAST_STOP_AND_DISPATCH();
+  goto dispatch;                                                                            \
+  block_pair_##a##b:                                                                        \
+  if (execute_in_block<0x##a, kNormal>(cpu, c) == Event::HandBack) goto block_hand_back;    \
+  switch (execute_in_block<0x##b, kNormal>(cpu, c)) {                                       \
+    case Event::HandBack: goto block_hand_back;                                             \
+    case Event::Jumped: FAST_ENTER_JUMPED();                                                \
+    default:                                                                                \
+      if constexpr (i8080::transfers(i8080::kInstructions[0x##b].kind)) FAST_ENTER();      \
+      goto *block[c.i].label;                                                               \
+  }
   FAST_PAIRS
 #undef FAST_PAIR
 
   FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
   FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)
 #undef FAST_OP
+
+  // Inside a block: no checks; after a transfer the next block's entry.
+#define FAST_OP(h, l)                                                                   \
+  block_##h##l:                                                                         \
+  if constexpr (steps_only(i8080::kInstructions[0x##h##l].kind)) {                     \
+    goto block_end;                                                                     \
+  } else {                                                                              \
+    switch (execute_in_block<0x##h##l, kNormal>(cpu, c)) {                              \
+      case Event::HandBack: goto block_hand_back;                                       \
+      case Event::Jumped: FAST_ENTER_JUMPED();                                          \
+      default:                                                                          \
+        if constexpr (i8080::transfers(i8080::kInstructions[0x##h##l].kind)) FAST_ENTER(); \
+        goto *block[c.i].label;                                                         \
+    }                                                                                   \
+  }
+  FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
+  FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)
+#undef FAST_OP
 #undef FAST_ROW
+
+  // The next instruction: with stop addresses line by line after the stop
+  // test; otherwise its block when the countdown lasts past it and it lies
+  // on the page, or else line by line.
+dispatch:
+  if constexpr (kStops) {
+    if (c.i == s0 || c.i == s1 || c.i == s2 || c.i == s3) {
+      end = FastEnd::Stop;
+      goto done;
+    }
+  } else {
+    const Block& b = block[c.i];
+    if (b.last <= c.limit && b.count < budget) {
+      budget -= b.count;
+      cpu.cycles += b.cycles;
+      goto *b.label;
+    }
+  }
+  goto *handler[c.i];
+
+  // A block ends before an instruction the fast loop never runs.
+block_end:
+  goto dispatch;
 
   // The keyboard check after the instruction just executed, as the run
   // loop's: on every eighth poll the run loop may bring the screen up to
@@ -339,9 +495,13 @@ poll: {
     goto done_countdown_set;
   }
 }
-  FAST_STOP_AND_DISPATCH();
-#undef FAST_STOP_AND_DISPATCH
+  goto dispatch;
 
+  // An instruction inside a block hands back: the countdown its line's
+  // block had taken comes back.
+block_hand_back:
+  budget += block[c.i].count;
+  cpu.cycles -= block[c.i].cycles;
 hand_back:
   ++g_handed_back;
   end = FastEnd::Step;
@@ -358,6 +518,7 @@ void fast_decode(const number* numb, int imax) {
   ++g_decoded;
   g_code.fill(0xFF);
   for (int k = 0; k <= imax && k < kLines; ++k) g_code[k] = static_cast<uint16_t>(numb[k].mcod & 0xFF);
+  for (int k = 0; k + 2 < kLines + 2; ++k) g_words[k] = static_cast<uint16_t>(g_code[k + 1] | g_code[k + 2] << 8);
 }
 
 FastEnd fast_run(FastRun& run) {

@@ -297,6 +297,69 @@ TEST(FastRunLastLines, TheAcceleratedDisplayEndsOnTheLastInstructionsAddress) {
   }
 }
 
+// ---- blocks ----------------------------------------------------------------------
+
+// The fast path runs the straight lines up to a transfer as one block. Each
+// program here leaves a block half-way: a write outside the RAM inside it,
+// a conditional call or return not taken, a block across the bottom of the
+// listing window, countdowns that end inside blocks.
+TEST(FastRunBlocks, LeavingABlockHalfWayAgreesWithThePlainStepLoop) {
+  const std::vector<int> write_out = {
+      0x21, 0xF8, 0x80,  // 0100 LXI H,80F8
+      0x04,              // 0103 INR B
+      0x0C,              // 0104 INR C
+      0x77,              // 0105 MOV M,A    refused past 80FF
+      0x3C,              // 0106 INR A
+      0x23,              // 0107 INX H
+      0x7C,              // 0108 MOV A,H
+      0xFE, 0x82,        // 0109 CPI 82
+      0xC2, 0x03, 0x01,  // 010B JNZ 0103
+      0x76,              // 010E HLT
+  };
+  const std::vector<int> not_taken = {
+      0x31, 0x00, 0x81,  // 0100 LXI SP,8100
+      0x06, 0x40,        // 0103 MVI B,40
+      0x78,              // 0105 MOV A,B
+      0xE6, 0x03,        // 0106 ANI 03
+      0xCC, 0x14, 0x01,  // 0108 CZ 0114
+      0xC4, 0x18, 0x01,  // 010B CNZ 0118
+      0x05,              // 010E DCR B
+      0xC2, 0x05, 0x01,  // 010F JNZ 0105
+      0x76,              // 0112 HLT
+      0x00,              // 0113 NOP
+      0x0C,              // 0114 INR C
+      0xC0,              // 0115 RNZ
+      0x14,              // 0116 INR D
+      0xC9,              // 0117 RET
+      0x1C,              // 0118 INR E
+      0xC8,              // 0119 RZ
+      0x2C,              // 011A INR L
+      0xC9,              // 011B RET
+  };
+  std::vector<int> long_run = {0x16, 0x20};  // 0100 MVI D,20
+  for (int k = 0; k < 40; ++k) long_run.push_back(k % 3 == 0 ? 0x04 : k % 3 == 1 ? 0x80 : 0x0C);  // INR B, ADD B, INR C
+  long_run.insert(long_run.end(), {0x15, 0xC2, 0x02, 0x01, 0x76});  // DCR D; JNZ 0102; HLT
+  struct Program {
+    const char* name;
+    std::vector<int> bytes;
+    int interval;
+  };
+  const Program programs[] = {
+      {"WriteOutsideTheRam", write_out, 64},
+      {"ConditionalsNotTaken", not_taken, 64},
+      {"AcrossThePageBottom", long_run, 64},
+      {"CountdownsEndingInsideBlocks", long_run, 7},
+      {"CountdownsEndingInsideShortBlocks", not_taken, 5},
+  };
+  for (const Program& p : programs)
+    for (bool accel : {true, false}) {
+      const Case c = run_case(std::string(p.name) + (accel ? "Accelerated" : "Normal"), p.bytes, "8000", "80ff",
+                              accel, {}, {3, 40}, p.interval);
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(differential::compare(c), "");
+    }
+}
+
 // ---- random programs ------------------------------------------------------------
 
 std::vector<Case> random_cases() {
