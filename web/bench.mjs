@@ -81,7 +81,8 @@ try {
     if (p.name !== 'W1' && !run.sorted) checks.push('the RAM is not sorted');
     console.log(`  ${p.name.padEnd(11)} page ${(rate / 1e6).toFixed(1).padStart(6)} M/s (${ms.toFixed(0)} ms),` +
       ` native ${(nativeRate / 1e6).toFixed(1).padStart(6)} M/s, page/native ${(rate / nativeRate).toFixed(2)};` +
-      ` ${run.yields} yields, longest stretch ${run.longestSliceMs.toFixed(1)} ms, running ${(100 * run.runningMs / ms).toFixed(0)}%` +
+      ` ${run.yields} yields, longest stretch ${run.longestSliceMs.toFixed(1)} ms, running ${(100 * run.runningMs / ms).toFixed(0)}%,` +
+      ` ${run.yieldedMs.toFixed(0)} ms in the browser's turns` +
       (checks.length ? `  WRONG: ${checks.join(', ')}` : ''));
   }
 
