@@ -36,7 +36,10 @@ namespace {
 // run presents less often than it yields.
 constexpr double kYieldEveryMs = 25;
 constexpr double kPresentEveryMs = 100;  // frame rate while running
-constexpr int kKbhitInterval = 256;     // kbhit calls between clock checks
+// No key arrives between two yields, so the run loop reads the clock only
+// every eight polls of this many instructions (some tens of microseconds):
+// handing back more often cost the fast run about 8%.
+constexpr int kKbhitInterval = 2048;  // kbhit calls between clock checks
 
 bool keys_held = false;  // the backend holds keys the program has not read
 

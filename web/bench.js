@@ -4,12 +4,12 @@
 // unless it is a demonstration start, F9 + (the accelerated display) and F5,
 // gives F7 once the run has stopped and the program waits for a key, and
 // records the longest stretch the program held the browser's thread between
-// two yields.
+// two yields and the time the browser's turns took.
 (function () {
   'use strict';
   var page = window.Module.page;
   var wait = page.wait, yieldTurn = page.yieldTurn;
-  var result = { longestSliceMs: 0, yields: 0, runningMs: 0 };
+  var result = { longestSliceMs: 0, yields: 0, runningMs: 0, yieldedMs: 0 };
   var sliceStart = null, stopped = false;  // a stretch starts when a yield returns
   var program = window.benchProgram;
   window.Module.benchProgram = program;
@@ -39,8 +39,10 @@
       result.runningMs += slice;
     }
     result.yields++;
+    var yielded = performance.now();
     yieldTurn(function () {
       sliceStart = performance.now();
+      result.yieldedMs += sliceStart - yielded;
       wakeUp();
     });
   };

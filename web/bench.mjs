@@ -33,7 +33,17 @@ function nativeRound() {
   const rates = {};
   if (programs.some((p) => p.name !== 'bubble sort')) {
     const out = execFileSync(join(root, 'build-bench', 'bench_workloads'), ['1', '--no-check'], { encoding: 'utf8' });
-    for (const m of out.matchAll(/^(W\d): accelerated (\d+) M instructions\/s/gm)) rates[m[1]] = Number(m[2]) * 1e6;
+    // A heading per workload ("W1, 1 rounds: ..."), then a line per figure.
+    let workload = null;
+    for (const line of out.split('\n')) {
+      const heading = line.match(/^(W\d), \d+ rounds:/);
+      if (heading) workload = heading[1];
+      const figure = line.match(/^ +accelerated, headless +(\d+)/);
+      if (figure && workload) rates[workload] = Number(figure[1]) * 1e6;
+    }
+    for (const p of programs) {
+      if (p.name !== 'bubble sort' && !rates[p.name]) throw new Error(`no native figure for ${p.name} in:\n${out}`);
+    }
   }
   const sort = JSON.parse(execFileSync(join(root, 'build-bench', 'bench_simulator'),
     ['--benchmark_filter=BubbleSortDemonstrationRam', '--benchmark_format=json'], { encoding: 'utf8' }));
@@ -71,7 +81,8 @@ try {
     if (p.name !== 'W1' && !run.sorted) checks.push('the RAM is not sorted');
     console.log(`  ${p.name.padEnd(11)} page ${(rate / 1e6).toFixed(1).padStart(6)} M/s (${ms.toFixed(0)} ms),` +
       ` native ${(nativeRate / 1e6).toFixed(1).padStart(6)} M/s, page/native ${(rate / nativeRate).toFixed(2)};` +
-      ` ${run.yields} yields, longest stretch ${run.longestSliceMs.toFixed(1)} ms, running ${(100 * run.runningMs / ms).toFixed(0)}%` +
+      ` ${run.yields} yields, longest stretch ${run.longestSliceMs.toFixed(1)} ms, running ${(100 * run.runningMs / ms).toFixed(0)}%,` +
+      ` ${run.yieldedMs.toFixed(0)} ms in the browser's turns` +
       (checks.length ? `  WRONG: ${checks.join(', ')}` : ''));
   }
 

@@ -21,7 +21,7 @@ export function bubbleSort() {
 
 // Runs program ({ bytes, start, demonstration }) on a page of its own,
 // with during(page) once it is loaded; resolves to the page's result
-// (instructions, ms, registers, sorted, yields, longestSliceMs, runningMs,
+// (instructions, ms, registers, sorted, yields, longestSliceMs, runningMs, yieldedMs,
 // keyToStopMs).
 export async function runBench(browser, url, program, { timeout = 300000, during = null } = {}) {
   const page = await browser.context.newPage();
