@@ -358,32 +358,22 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   const void* const* const handler = handlers.data();
   const Block* const block = blocks.data();
 
-  // The entry of the next block, written out in each handler so that each
-  // has its own indirect jump to predict.
-#define FAST_ENTER_JUMPED()                                       \
-  do {                                                            \
-    if constexpr (!kStops) {                                      \
-      const Block& next = block[c.i];                             \
-      if (next.count_jumped < budget) {                           \
-        budget -= next.count;                                     \
-        cpu.cycles += next.cycles;                                \
-        goto *next.label;                                         \
-      }                                                           \
-    }                                                             \
-    goto dispatch;                                                \
+  // The entry of the next block when it fits, written out in each handler
+  // so that each has its own indirect jump to predict; else line by line.
+#define FAST_ENTER_IF(fits)              \
+  do {                                   \
+    if constexpr (!kStops) {             \
+      const Block& next = block[c.i];    \
+      if (fits) {                        \
+        budget -= next.count;            \
+        cpu.cycles += next.cycles;       \
+        goto *next.label;                \
+      }                                  \
+    }                                    \
+    goto line_by_line;                   \
   } while (0)
-#define FAST_ENTER()                                              \
-  do {                                                            \
-    if constexpr (!kStops) {                                      \
-      const Block& next = block[c.i];                             \
-      if (next.last <= c.limit && next.count < budget) {          \
-        budget -= next.count;                                     \
-        cpu.cycles += next.cycles;                                \
-        goto *next.label;                                         \
-      }                                                           \
-    }                                                             \
-    goto dispatch;                                                \
-  } while (0)
+#define FAST_ENTER() FAST_ENTER_IF(next.last <= c.limit && next.count < budget)
+#define FAST_ENTER_JUMPED() FAST_ENTER_IF(next.count_jumped < budget)
 
   // Each instruction line by line ends with its own countdown, and goes on
   // through the stop test or the block entry.
@@ -444,24 +434,23 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
 #undef FAST_OP
 #undef FAST_ROW
 
-  // The next instruction: with stop addresses line by line after the stop
-  // test; otherwise its block when the countdown lasts past it and it lies
-  // on the page, or else line by line.
+  // The next instruction: its block when the countdown lasts past it and it
+  // lies on the page, or else line by line, with stop addresses after the
+  // stop test.
 dispatch:
+  FAST_ENTER();
+line_by_line:
   if constexpr (kStops) {
     if (c.i == s0 || c.i == s1 || c.i == s2 || c.i == s3) {
       end = FastEnd::Stop;
       goto done;
     }
-  } else {
-    const Block& b = block[c.i];
-    if (b.last <= c.limit && b.count < budget) {
-      budget -= b.count;
-      cpu.cycles += b.cycles;
-      goto *b.label;
-    }
   }
   goto *handler[c.i];
+
+#undef FAST_ENTER_JUMPED
+#undef FAST_ENTER
+#undef FAST_ENTER_IF
 
   // A block ends before an instruction the fast loop never runs.
 block_end:

@@ -16,9 +16,9 @@ namespace {
 
 // Every address is memory, every port answers but FF, and control may go
 // anywhere; odd targets count as outside a program. Memory not yet written
-// holds bytes drawn from the seed, so neither form's bus needs 64 KB.
+// holds bytes made from its address and `fill`, so neither form's bus needs 64 KB.
 struct RecordingBus : i8080::NeverHandsBack {
-  uint32_t seed = 0;
+  uint32_t fill = 0;  // which bytes unwritten memory holds
   int pc = 0;
   int cursor = 0;
   int target = -1;
@@ -26,7 +26,7 @@ struct RecordingBus : i8080::NeverHandsBack {
   std::vector<std::pair<int, int>> outs;    // port, byte
 
   int pattern(uint32_t a) const {
-    uint32_t x = (a + 1) * 0x9E3779B1u ^ seed;
+    uint32_t x = (a + 1) * 0x9E3779B1u ^ fill;
     x ^= x >> 15;
     x *= 0x85EBCA77u;
     x ^= x >> 13;
@@ -73,11 +73,11 @@ i8080::Cpu random_state(std::mt19937& rng) {
   return cpu;
 }
 
-std::string describe(int com, const i8080::Cpu& c, uint32_t seed) {
+std::string describe(int com, const i8080::Cpu& c, uint32_t fill) {
   char s[160];
-  std::snprintf(s, sizeof s, "opcode %02X from B=%02X C=%02X D=%02X E=%02X H=%02X L=%02X A=%02X ZMC-AC-P=%d%d%d%d%d SP=%04X seed=%u",
+  std::snprintf(s, sizeof s, "opcode %02X from B=%02X C=%02X D=%02X E=%02X H=%02X L=%02X A=%02X ZMC-AC-P=%d%d%d%d%d SP=%04X memory %u",
                 com, c.ron[R_B], c.ron[R_C], c.ron[R_D], c.ron[R_E], c.ron[R_H], c.ron[R_L], c.ron[R_A], c.pris[F_Z],
-                c.pris[F_M], c.pris[F_C], c.pris[F_AC], c.pris[F_P], c.SP, seed);
+                c.pris[F_M], c.pris[F_C], c.pris[F_AC], c.pris[F_P], c.SP, fill);
   return s;
 }
 
@@ -88,7 +88,7 @@ TEST(PackedCpu, EveryOpcodeAsOnTheFiveFlagInts) {
     for (int n = 0; n < kStates; ++n) {
       const i8080::Cpu start = random_state(rng);
       RecordingBus split_bus, packed_bus;
-      split_bus.seed = packed_bus.seed = static_cast<uint32_t>(rng());
+      split_bus.fill = packed_bus.fill = static_cast<uint32_t>(rng());
       split_bus.pc = packed_bus.pc = split_bus.cursor = packed_bus.cursor = static_cast<int>(rng() & 0xFFFF);
 
       i8080::Cpu split = start;
@@ -98,7 +98,7 @@ TEST(PackedCpu, EveryOpcodeAsOnTheFiveFlagInts) {
       i8080::Cpu unpacked = start;
       i8080::unpack(packed, unpacked);
 
-      const std::string what = describe(com, start, split_bus.seed);
+      const std::string what = describe(com, start, split_bus.fill);
       EXPECT_EQ(packed_event, split_event) << what;
       EXPECT_EQ(unpacked.ron, split.ron) << what;
       EXPECT_EQ(unpacked.pris, split.pris) << what;
