@@ -185,7 +185,6 @@ struct PackedCpu {
 
 inline SplitFlags flags_in(Cpu& cpu) { return {cpu.pris.data()}; }
 inline PackedCpu& flags_in(PackedCpu& cpu) { return cpu; }
-inline const PackedCpu& flags_in(const PackedCpu& cpu) { return cpu; }
 
 inline PackedCpu packed(const Cpu& cpu) {
   PackedCpu p;
@@ -343,13 +342,9 @@ enum class Event : uint8_t {
 
 // Condition field cc of the conditional transfers: NZ Z NC C PO PE P M.
 template <class F>
-  requires requires(const F& f) { f.psw_byte(); }
 I8080_INLINE bool condition_holds(int cc, const F& flags) {
   static constexpr int kFlag[4] = {F_Z, F_C, F_P, F_M};
   return flags.get(kFlag[cc >> 1]) == (cc & 1);
-}
-inline bool condition_holds(int cc, const int* pris) {
-  return condition_holds(cc, SplitFlags{const_cast<int*>(pris)});  // only read
 }
 
 // DAA: the low digit corrected first; its carry stays in A when the high
