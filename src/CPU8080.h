@@ -327,6 +327,9 @@ static_assert(kInstructions[0xCC].length == 3 && kInstructions[0x3E].length == 2
 //   bool keeps_jump(int address)    control may go there
 //   int operand()                   the instruction's two operand bytes, not fetched
 //   int peek(int address)           a byte of memory, not read
+// and may offer the stack's two bytes at once, where keeps has passed:
+//   int push(int sp, int high, int low)  writes them below sp; the new sp
+//   int pop(int sp)                 the word at sp, read; int stack_word(int sp), not read
 struct NeverHandsBack {
   static constexpr bool kHandsBack = false;
 };
@@ -390,19 +393,38 @@ I8080_INLINE int bait2(Bus& bus) {
   }
 }
 template <class S, class Bus>
-I8080_INLINE void push(S& cpu, Bus& bus, int value) {
-  cpu.SP = (cpu.SP - 1) & 0xFFFF;
-  bus.osyi(cpu.SP, (value >> 8) & 0xFF);
-  cpu.SP = (cpu.SP - 1) & 0xFFFF;
-  bus.osyi(cpu.SP, value & 0xFF);
+I8080_INLINE void push(S& cpu, Bus& bus, int high, int low) {
+  if constexpr (requires { bus.push(0, 0, 0); }) {
+    cpu.SP = bus.push(cpu.SP, high, low);
+  } else {
+    cpu.SP = (cpu.SP - 1) & 0xFFFF;
+    bus.osyi(cpu.SP, high);
+    cpu.SP = (cpu.SP - 1) & 0xFFFF;
+    bus.osyi(cpu.SP, low);
+  }
+}
+template <class S, class Bus>
+I8080_INLINE void push(S& cpu, Bus& bus, int word) {
+  push(cpu, bus, (word >> 8) & 0xFF, word & 0xFF);
 }
 template <class S, class Bus>
 I8080_INLINE int pop(S& cpu, Bus& bus) {
-  const int low = bus.osyo(cpu.SP);
-  cpu.SP = (cpu.SP + 1) & 0xFFFF;
-  const int high = bus.osyo(cpu.SP);
-  cpu.SP = (cpu.SP + 1) & 0xFFFF;
-  return high * 256 + low;
+  if constexpr (requires { bus.pop(0); }) {
+    const int v = bus.pop(cpu.SP);
+    cpu.SP = (cpu.SP + 2) & 0xFFFF;
+    return v;
+  } else {
+    const int low = bus.osyo(cpu.SP);
+    cpu.SP = (cpu.SP + 1) & 0xFFFF;
+    const int high = bus.osyo(cpu.SP);
+    cpu.SP = (cpu.SP + 1) & 0xFFFF;
+    return high * 256 + low;
+  }
+}
+template <class Bus>
+I8080_INLINE int stack_word(const Bus& bus, int sp) {
+  if constexpr (requires { bus.stack_word(0); }) return bus.stack_word(sp);
+  else return bus.peek(sp) | bus.peek(sp + 1) << 8;
 }
 template <class S, class Bus>
 I8080_INLINE Event go(S& cpu, Bus& bus, int address, int t) {
@@ -562,7 +584,7 @@ I8080_INLINE Event work1(S& cpu, Bus& bus, int com) {
     }
     case Kind::Ret: {                  // RET, and a taken conditional return
       if constexpr (Bus::kHandsBack)
-        if (!bus.keeps(sp, 2) || !bus.keeps_jump(bus.peek(sp) | bus.peek(sp + 1) << 8)) return Event::HandBack;
+        if (!bus.keeps(sp, 2) || !bus.keeps_jump(stack_word(bus, sp))) return Event::HandBack;
       const int target = pop(cpu, bus);
       return go(cpu, bus, target, t);
     }
@@ -663,7 +685,7 @@ I8080_INLINE Event step(S& cpu, Bus& bus, int com) {
       const int high = d & 6;
       const int hi = high == 6 ? r[R_A] : r[high];
       const int lo = high == 6 ? f.psw_byte() : r[high + 1];
-      push(cpu, bus, hi * 256 + lo);
+      push(cpu, bus, hi, lo);
       break;
     }
     case Kind::Out:                    // OUT port

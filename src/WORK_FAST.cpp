@@ -55,7 +55,7 @@ using i8080::Kind;
 // flush must draw, held in locals so that the compiler keeps the busy ones
 // in machine registers. It hands back whatever needs more than these: step
 // asks keeps and keeps_jump before it changes anything.
-template <bool kNormal>
+template <bool kNormal, bool kStops>
 struct FastBus {
   static constexpr bool kHandsBack = true;
   int* ram;
@@ -66,9 +66,12 @@ struct FastBus {
   const uint16_t* words;
   unsigned base;
   int imax;
-  int i;               // current line; its operand lines as bait1 passes them
+  long i;              // current line; its operand lines as bait1 passes them (a word, to index with)
   int top;             // line at row 2
-  int limit;           // an instruction at i stays on the page and in the program when i + length <= limit
+  // An instruction at i stays on the page and in the program when
+  // i + length <= limit. Without stops only the line-by-line handlers read
+  // it, and dispatch sets it before them, so a transfer leaves it alone.
+  int limit;
   uint16_t numozy;
   int list_top;
   bool list_cleared, list_dirty;
@@ -108,11 +111,30 @@ struct FastBus {
     ram[address - minozy] = value;
     note(address);
   }
+  // The stack's bytes where keeps has passed: they never wrap.
+  int push(int sp, int high, int low) {
+    const unsigned at = static_cast<unsigned>(sp - 2) & 0xFFFF;
+    ram[at + 1 - minozy] = high;
+    note(static_cast<int>(at + 1));
+    ram[at - minozy] = low;
+    note(static_cast<int>(at));
+    return static_cast<int>(at);
+  }
+  int stack_word(int sp) const {
+    const unsigned at = static_cast<unsigned>(sp) - minozy;
+    return (ram[at] & 0xFF) | (ram[at + 1] & 0xFF) << 8;
+  }
+  int pop(int sp) {
+    const int v = stack_word(sp);
+    note(sp);
+    note(sp + 1);
+    return v;
+  }
   int return_address(int k) const { return static_cast<int>(base) + i + k; }
   bool transfer(int address) {
     i = (address & 0xFFFF) - static_cast<int>(base);
     top = i;
-    limit = std::min(i + 22, imax);
+    if constexpr (kStops) limit = std::min(top + 22, imax);
     if constexpr (kNormal) {
       list_top = i;
       list_cleared = false;
@@ -139,8 +161,8 @@ constexpr bool steps_only(Kind k) {
 
 // The instruction COM at the current line, through the one executor; false,
 // with nothing changed, when it must go back to step.
-template <int COM, bool kNormal>
-I8080_INLINE bool execute(FastCpu& cpu, FastBus<kNormal>& bus) {
+template <int COM, class Bus>
+I8080_INLINE bool execute(FastCpu& cpu, Bus& bus) {
   constexpr i8080::Instruction kI = i8080::kInstructions[COM];
   constexpr Kind k = kI.kind;
   constexpr int kLength = kI.length;
@@ -190,7 +212,9 @@ I8080_INLINE bool execute(FastCpu& cpu, FastBus<kNormal>& bus) {
 // block gives back the countdown its own line's block counts.
 struct Block {
   const void* label;  // this line's handler inside a block
-  int last;           // the block needs the lines up to this one on the page
+  // the block lies on the page and in the program when the page's first
+  // line is at least this
+  int first_top;
   int count;          // instructions from this line to the block's end; 0: no block
   int cycles;         // their cycles, a transfer's as taken
   // count when a transfer to this line leaves the block on the page (the
@@ -211,8 +235,8 @@ constexpr int block_reach(Kind k, int length) {
 
 // The instruction COM inside a block. A conditional call or return not
 // taken gives back the cycles its block counted for it taken.
-template <int COM, bool kNormal>
-I8080_INLINE Event execute_in_block(FastCpu& cpu, FastBus<kNormal>& bus) {
+template <int COM, class Bus>
+I8080_INLINE Event execute_in_block(FastCpu& cpu, Bus& bus) {
   constexpr int kNotTaken = ::cycles(COM, true) - ::cycles(COM, false);
   const Event e = i8080::step(cpu, bus, COM);
   if (e == Event::Ok) {
@@ -224,15 +248,15 @@ I8080_INLINE Event execute_in_block(FastCpu& cpu, FastBus<kNormal>& bus) {
 
 // The hot pairs of lines that run as one handler: the first a one-line
 // instruction that either hands back or goes on to the next line.
-#define FAST_PAIRS                                                                             \
-  FAST_PAIR(05, C2) FAST_PAIR(0D, C2) FAST_PAIR(15, C2) FAST_PAIR(1D, C2) FAST_PAIR(25, C2)  \
-  FAST_PAIR(2D, C2) FAST_PAIR(3D, C2)                                 /* DCR r; JNZ */        \
-  FAST_PAIR(0B, 78) FAST_PAIR(1B, 7A)                                 /* DCX B; MOV A,B */    \
-  FAST_PAIR(B0, C2) FAST_PAIR(B1, C2) FAST_PAIR(B2, C2) FAST_PAIR(B3, C2) FAST_PAIR(B7, C2)  \
-  FAST_PAIR(7E, 23) FAST_PAIR(23, BE) FAST_PAIR(1A, 13) FAST_PAIR(12, 13) FAST_PAIR(77, 23)  \
-  FAST_PAIR(BE, C2) FAST_PAIR(BE, CA) FAST_PAIR(BE, DA) FAST_PAIR(BE, D2)                    \
-  FAST_PAIR(B8, C2) FAST_PAIR(B9, C2) FAST_PAIR(BA, C2) FAST_PAIR(BB, C2)                    \
-  FAST_PAIR(B8, CA) FAST_PAIR(B9, CA) FAST_PAIR(BA, CA) FAST_PAIR(BB, CA)                    \
+#define FAST_PAIRS                                                                          \
+  FAST_PAIR(05, C2) FAST_PAIR(0D, C2) FAST_PAIR(15, C2) FAST_PAIR(1D, C2) FAST_PAIR(25, C2) \
+  FAST_PAIR(2D, C2) FAST_PAIR(3D, C2)                                 /* DCR r; JNZ */      \
+  FAST_PAIR(0B, 78) FAST_PAIR(1B, 7A)                                 /* DCX B; MOV A,B */  \
+  FAST_PAIR(B0, C2) FAST_PAIR(B1, C2) FAST_PAIR(B2, C2) FAST_PAIR(B3, C2) FAST_PAIR(B7, C2) \
+  FAST_PAIR(7E, 23) FAST_PAIR(23, BE) FAST_PAIR(1A, 13) FAST_PAIR(12, 13) FAST_PAIR(77, 23) \
+  FAST_PAIR(BE, C2) FAST_PAIR(BE, CA) FAST_PAIR(BE, DA) FAST_PAIR(BE, D2)                   \
+  FAST_PAIR(B8, C2) FAST_PAIR(B9, C2) FAST_PAIR(BA, C2) FAST_PAIR(BB, C2)                   \
+  FAST_PAIR(B8, CA) FAST_PAIR(B9, CA) FAST_PAIR(BA, CA) FAST_PAIR(BB, CA)                   \
   FAST_PAIR(C1, C9) FAST_PAIR(E1, C9) FAST_PAIR(D1, C9) FAST_PAIR(23, C9)
 
 struct Pair {
@@ -262,7 +286,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   Machine& m = *run.m;
   FastCpu cpu;
   static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
-  FastBus<kNormal> c;
+  FastBus<kNormal, kStops> c;
   c.ram = m.ozy.data();
   c.minozy = m.minozy;
   c.span = static_cast<unsigned>(m.maxozy - m.minozy);
@@ -306,7 +330,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   };
 
 #define FAST_OP(h, l) &&op_##h##l,
-#define FAST_ROW(h)                                                                                   \
+#define FAST_ROW(h)                                                                                 \
   FAST_OP(h, 0) FAST_OP(h, 1) FAST_OP(h, 2) FAST_OP(h, 3) FAST_OP(h, 4) FAST_OP(h, 5) FAST_OP(h, 6) \
   FAST_OP(h, 7) FAST_OP(h, 8) FAST_OP(h, 9) FAST_OP(h, A) FAST_OP(h, B) FAST_OP(h, C) FAST_OP(h, D) \
   FAST_OP(h, E) FAST_OP(h, F)
@@ -327,86 +351,90 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   // The decoded form this loop dispatches on: each line's handler line by
   // line and inside a block, a pair's on the first line of a hot pair.
   static std::array<const void*, kLines + 2> handlers;
+  static std::array<const void*, kLines + 2> inner;  // the blocks' labels alone, for dispatch inside a block
   static std::array<Block, kLines + 2> blocks;
   static unsigned handlers_of = ~0u;
   if (handlers_of != g_decoded) {
+    constexpr int kNever = std::numeric_limits<int>::max();
+    // a block needing the lines up to last: the page's first line it needs
+    const auto first_top = [&](int last) { return last <= run.imax ? last - 22 : kNever; };
     for (int k = kLines + 1; k >= 0; --k) {
       const int com = g_code[k];
       const i8080::Instruction in = i8080::kInstructions[com];
       Block& b = blocks[k];
       handlers[k] = kLabels[com];
-      constexpr int kNever = std::numeric_limits<int>::max();
-      b = {&&block_end, kLines + 2, 0, 0, kNever};
-      if (steps_only(in.kind)) continue;
+      b = {&&block_end, kNever, 0, 0, kNever};
       if (i8080::transfers(in.kind)) {
-        b = {kBlockLabels[com], k + block_reach(in.kind, in.length), 1, in.cycles, kNever};
-      } else if (k + in.length <= kLines + 1) {
+        b = {kBlockLabels[com], first_top(k + block_reach(in.kind, in.length)), 1, in.cycles, kNever};
+      } else if (!steps_only(in.kind) && k + in.length <= kLines + 1) {
         const Block& next = blocks[k + in.length];
-        b = next.count > 0 ? Block{kBlockLabels[com], next.last, next.count + 1, next.cycles + in.cycles, kNever}
-                           : Block{kBlockLabels[com], k + in.length, 1, in.cycles, kNever};
+        b = next.count > 0 ? Block{kBlockLabels[com], next.first_top, next.count + 1, next.cycles + in.cycles, kNever}
+                           : Block{kBlockLabels[com], first_top(k + in.length), 1, in.cycles, kNever};
       }
-      if (b.count > 0 && b.last <= std::min(k + 22, run.imax)) b.count_jumped = b.count;
+      if (b.count > 0 && b.first_top <= k) b.count_jumped = b.count;
       if (k + 1 < kLines + 2)
         for (const Pair& pair : kPairLabels)
           if (g_code[k] == pair.first && g_code[k + 1] == pair.second) {
             handlers[k] = pair.label;
             if (blocks[k + 1].count > 0) b.label = pair.block_label;
           }
+      inner[k] = b.label;
     }
     handlers_of = g_decoded;
   }
   const void* const* const handler = handlers.data();
+  const void* const* const inner_label = inner.data();
   const Block* const block = blocks.data();
 
   // The entry of the next block when it fits, written out in each handler
   // so that each has its own indirect jump to predict; else line by line.
-#define FAST_ENTER_IF(fits)              \
-  do {                                   \
-    if constexpr (!kStops) {             \
-      const Block& next = block[c.i];    \
-      if (fits) {                        \
-        budget -= next.count;            \
-        cpu.cycles += next.cycles;       \
-        goto *next.label;                \
-      }                                  \
-    }                                    \
-    goto line_by_line;                   \
+#define FAST_ENTER_IF(fits)           \
+  do {                                \
+    if constexpr (!kStops) {          \
+      const Block& next = block[c.i]; \
+      if (fits) {                     \
+        budget -= next.count;         \
+        cpu.cycles += next.cycles;    \
+        goto *next.label;             \
+      }                               \
+    }                                 \
+    goto line_by_line;                \
   } while (0)
-#define FAST_ENTER() FAST_ENTER_IF(next.last <= c.limit && next.count < budget)
+#define FAST_ENTER() FAST_ENTER_IF(next.first_top <= c.top && next.count < budget)
 #define FAST_ENTER_JUMPED() FAST_ENTER_IF(next.count_jumped < budget)
 
   // Each instruction line by line ends with its own countdown, and goes on
   // through the stop test or the block entry.
-#define FAST_OP(h, l)                                       \
-  op_##h##l:                                                \
-  if (!execute<0x##h##l, kNormal>(cpu, c)) goto hand_back;  \
-  if (--budget == 0) goto poll;                             \
+#define FAST_OP(h, l)                             \
+  op_##h##l:                                      \
+  if (!execute<0x##h##l>(cpu, c)) goto hand_back; \
+  if (--budget == 0) goto poll;                   \
   goto dispatch;
 
   goto dispatch;
   // A pair: the two handlers one after the other, without the dispatch
   // between them. When the first one's countdown would end, or a stop
   // address is on the second line, the first runs alone.
-#define FAST_PAIR(a, b)                                                                     \
-  pair_##a##b:                                                                              \
-  static_assert(kPairable[0x##a]);                                                          \
-  if (budget < 2) goto op_##a;                                                              \
-  if constexpr (kStops) {                                                                   \
-    if (c.i + 1 == s0 || c.i + 1 == s1 || c.i + 1 == s2 || c.i + 1 == s3) goto op_##a;      \
-  }                                                                                         \
-  if (!execute<0x##a, kNormal>(cpu, c)) goto hand_back;                                     \
-  --budget;                                                                                 \
-  if (!execute<0x##b, kNormal>(cpu, c)) goto hand_back;                                     \
-  if (--budget == 0) goto poll;                                                             \
-  goto dispatch;                                                                            \
-  block_pair_##a##b:                                                                        \
-  if (execute_in_block<0x##a, kNormal>(cpu, c) == Event::HandBack) goto block_hand_back;    \
-  switch (execute_in_block<0x##b, kNormal>(cpu, c)) {                                       \
-    case Event::HandBack: goto block_hand_back;                                             \
-    case Event::Jumped: FAST_ENTER_JUMPED();                                                \
-    default:                                                                                \
-      if constexpr (i8080::transfers(i8080::kInstructions[0x##b].kind)) FAST_ENTER();      \
-      goto *block[c.i].label;                                                               \
+#define FAST_PAIR(a, b)                                                                \
+  pair_##a##b:                                                                         \
+  static_assert(kPairable[0x##a]);                                                     \
+  if (budget < 2) goto op_##a;                                                         \
+  if constexpr (kStops) {                                                              \
+    if (c.i + 1 == s0 || c.i + 1 == s1 || c.i + 1 == s2 || c.i + 1 == s3) goto op_##a; \
+  }                                                                                    \
+  if (!execute<0x##a>(cpu, c)) goto hand_back;                                         \
+  --budget;                                                                            \
+  if (!execute<0x##b>(cpu, c)) goto hand_back;                                         \
+  if (--budget == 0) goto poll;                                                        \
+  goto dispatch;                                                                       \
+  block_pair_##a##b:                                                                   \
+  if (execute_in_block<0x##a>(cpu, c) == Event::HandBack) goto block_hand_back;        \
+  switch (execute_in_block<0x##b>(cpu, c)) {                                           \
+    case Event::HandBack: goto block_hand_back;                                        \
+    case Event::Jumped: FAST_ENTER_JUMPED();                                           \
+    default:                                                                           \
+      if constexpr (i8080::transfers(i8080::kInstructions[0x##b].kind)) FAST_ENTER();  \
+      goto *inner_label[c.i];                                                          \
   }
   FAST_PAIRS
 #undef FAST_PAIR
@@ -416,18 +444,18 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
 #undef FAST_OP
 
   // Inside a block: no checks; after a transfer the next block's entry.
-#define FAST_OP(h, l)                                                                   \
-  block_##h##l:                                                                         \
-  if constexpr (steps_only(i8080::kInstructions[0x##h##l].kind)) {                     \
-    goto block_end;                                                                     \
-  } else {                                                                              \
-    switch (execute_in_block<0x##h##l, kNormal>(cpu, c)) {                              \
-      case Event::HandBack: goto block_hand_back;                                       \
-      case Event::Jumped: FAST_ENTER_JUMPED();                                          \
-      default:                                                                          \
+#define FAST_OP(h, l)                                                                      \
+  block_##h##l:                                                                            \
+  if constexpr (steps_only(i8080::kInstructions[0x##h##l].kind)) {                         \
+    goto block_end;                                                                        \
+  } else {                                                                                 \
+    switch (execute_in_block<0x##h##l>(cpu, c)) {                                          \
+      case Event::HandBack: goto block_hand_back;                                          \
+      case Event::Jumped: FAST_ENTER_JUMPED();                                             \
+      default:                                                                             \
         if constexpr (i8080::transfers(i8080::kInstructions[0x##h##l].kind)) FAST_ENTER(); \
-        goto *block[c.i].label;                                                         \
-    }                                                                                   \
+        goto *inner_label[c.i];                                                            \
+    }                                                                                      \
   }
   FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
   FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)
@@ -440,6 +468,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
 dispatch:
   FAST_ENTER();
 line_by_line:
+  if constexpr (!kStops) c.limit = std::min(c.top + 22, c.imax);
   if constexpr (kStops) {
     if (c.i == s0 || c.i == s1 || c.i == s2 || c.i == s3) {
       end = FastEnd::Stop;
