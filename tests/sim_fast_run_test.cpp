@@ -302,7 +302,8 @@ TEST(FastRunLastLines, TheAcceleratedDisplayEndsOnTheLastInstructionsAddress) {
 // The fast path runs the straight lines up to a transfer as one block. Each
 // program here leaves a block half-way: a write outside the RAM inside it,
 // a conditional call or return not taken, a block across the bottom of the
-// listing window, countdowns that end inside blocks.
+// listing window, countdowns that end inside blocks, the stack at the
+// RAM's edges.
 TEST(FastRunBlocks, LeavingABlockHalfWayAgreesWithThePlainStepLoop) {
   const std::vector<int> write_out = {
       0x21, 0xF8, 0x80,  // 0100 LXI H,80F8
@@ -339,10 +340,33 @@ TEST(FastRunBlocks, LeavingABlockHalfWayAgreesWithThePlainStepLoop) {
   std::vector<int> long_run = {0x16, 0x20};  // 0100 MVI D,20
   for (int k = 0; k < 40; ++k) long_run.push_back(k % 3 == 0 ? 0x04 : k % 3 == 1 ? 0x80 : 0x0C);  // INR B, ADD B, INR C
   long_run.insert(long_run.end(), {0x15, 0xC2, 0x02, 0x01, 0x76});  // DCR D; JNZ 0102; HLT
+  // With the RAM up to FFFF the stack wraps from 0000 to FFFF and back.
+  const std::vector<int> stack_edges = {
+      0x31, 0x00, 0x00,  // 0100 LXI SP,0000
+      0x06, 0x03,        // 0103 MVI B,03
+      0xC5,              // 0105 PUSH B     FFFE
+      0xCD, 0x13, 0x01,  // 0106 CALL 0113  FFFC
+      0xD1,              // 0109 POP D      0000
+      0x05,              // 010A DCR B
+      0xC2, 0x05, 0x01,  // 010B JNZ 0105
+      0x76,              // 010E HLT
+      0x00, 0x00, 0x00,  // 010F
+      0x00,              // 0112
+      0x0C,              // 0113 INR C
+      0xC9,              // 0114 RET
+  };
+  const std::vector<int> stack_refused = {
+      0x31, 0x01, 0xF0,  // 0100 LXI SP,F001
+      0x0C,              // 0103 INR C
+      0xC5,              // 0104 PUSH B     refused below F000
+      0x76,              // 0105 HLT
+  };
   struct Program {
     const char* name;
     std::vector<int> bytes;
     int interval;
+    const char* ram_from = "8000";
+    const char* ram_to = "80ff";
   };
   const Program programs[] = {
       {"WriteOutsideTheRam", write_out, 64},
@@ -350,11 +374,13 @@ TEST(FastRunBlocks, LeavingABlockHalfWayAgreesWithThePlainStepLoop) {
       {"AcrossThePageBottom", long_run, 64},
       {"CountdownsEndingInsideBlocks", long_run, 7},
       {"CountdownsEndingInsideShortBlocks", not_taken, 5},
+      {"StackAcrossFFFF", stack_edges, 64, "f000", "ffff"},
+      {"StackBelowTheRam", stack_refused, 64, "f000", "ffff"},
   };
   for (const Program& p : programs)
     for (bool accel : {true, false}) {
-      const Case c = run_case(std::string(p.name) + (accel ? "Accelerated" : "Normal"), p.bytes, "8000", "80ff",
-                              accel, {}, {3, 40}, p.interval);
+      const Case c = run_case(std::string(p.name) + (accel ? "Accelerated" : "Normal"), p.bytes, p.ram_from,
+                              p.ram_to, accel, {}, {3, 40}, p.interval);
       SCOPED_TRACE(c.name);
       EXPECT_EQ(differential::compare(c), "");
     }
