@@ -92,6 +92,13 @@ inline constexpr std::array<uint8_t, 256> kSzp = [] {
   return t;
 }();
 
+// The same with C from bit 8 of a 9-bit result.
+inline constexpr std::array<uint8_t, 512> kSzpc = [] {
+  std::array<uint8_t, 512> t{};
+  for (int v = 0; v < 512; ++v) t[v] = static_cast<uint8_t>(kSzp[v & 0xFF] | (v >> 8));
+  return t;
+}();
+
 // The two ways the flags are kept, behind the same few accessors so that
 // each instruction has one implementation (SplitFlags here, PackedCpu's own
 // below). An ALU result r is the whole int:
@@ -177,7 +184,7 @@ struct PackedCpu {
 
   int get(int k) const { return (psw & kPswBit[k]) != 0; }
   void set(int k, int v) { psw = (psw & ~kPswBit[k]) | (v * kPswBit[k]); }
-  void set_result(int r, int ac) { psw = kSzp[r & 0xFF] | (ac & kPswAC) | ((r >> 8) & kPswC); }
+  void set_result(int r, int ac) { psw = kSzpc[r & 0x1FF] | (ac & kPswAC); }
   void set_result_but_carry(int r, int ac) { psw = kSzp[r & 0xFF] | (ac & kPswAC) | (psw & kPswC); }
   int psw_byte() const { return psw; }
   void set_psw_byte(int v) { psw = (v & kPswFlags) | kPswOne; }

@@ -45,7 +45,7 @@ uint64_t g_handed_back = 0;
 using i8080::Event;
 
 // The loop's state: the executor's packed form, with the cycles counted by
-// the loop, a block's at its entry.
+// the loop (in the bus's t), a block's at its entry.
 struct FastCpu : i8080::PackedCpu {
   static constexpr bool kUnclocked = true;
 };
@@ -58,6 +58,7 @@ using i8080::Kind;
 template <bool kNormal, bool kStops>
 struct FastBus {
   static constexpr bool kHandsBack = true;
+  uint64_t& t;         // T, counted in the machine itself: in memory, so it takes no register
   int* ram;
   unsigned minozy;
   unsigned span;       // maxozy - minozy
@@ -193,7 +194,7 @@ I8080_INLINE bool execute(FastCpu& cpu, Bus& bus) {
     }
     const Event e = i8080::step(cpu, bus, COM);
     if (e == Event::HandBack) return false;
-    cpu.cycles += ::cycles(COM, e == Event::Jumped);
+    bus.t += ::cycles(COM, e == Event::Jumped);
     if (e == Event::Ok) {
       ++bus.i;
       if (edge) bus.turn_page();
@@ -241,7 +242,7 @@ I8080_INLINE Event execute_in_block(FastCpu& cpu, Bus& bus) {
   const Event e = i8080::step(cpu, bus, COM);
   if (e == Event::Ok) {
     ++bus.i;
-    if constexpr (kNotTaken != 0) cpu.cycles -= kNotTaken;
+    if constexpr (kNotTaken != 0) bus.t -= kNotTaken;
   }
   return e;
 }
@@ -286,24 +287,27 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   Machine& m = *run.m;
   FastCpu cpu;
   static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
-  FastBus<kNormal, kStops> c;
-  c.ram = m.ozy.data();
-  c.minozy = m.minozy;
-  c.span = static_cast<unsigned>(m.maxozy - m.minozy);
-  c.maxozy = m.maxozy;
-  c.code = g_code.data();
-  c.words = g_words.data();
-  c.base = run.base;
-  c.imax = run.imax;
-  c.i = run.i;
-  c.top = run.i - run.y + 2;
-  c.limit = std::min(c.top + 22, run.imax);
-  c.numozy = m.numozy;
-  c.list_top = run.list_top;
-  c.list_cleared = run.list_cleared;
-  c.list_dirty = run.list_dirty;
-  c.panel_first = run.panel_first;
-  c.panel_touched = false;
+  const int top = run.i - run.y + 2;
+  FastBus<kNormal, kStops> c{
+      .t = m.cycles,
+      .ram = m.ozy.data(),
+      .minozy = m.minozy,
+      .span = static_cast<unsigned>(m.maxozy - m.minozy),
+      .maxozy = m.maxozy,
+      .code = g_code.data(),
+      .words = g_words.data(),
+      .base = run.base,
+      .imax = run.imax,
+      .i = run.i,
+      .top = top,
+      .limit = std::min(top + 22, run.imax),
+      .numozy = m.numozy,
+      .list_top = run.list_top,
+      .list_cleared = run.list_cleared,
+      .list_dirty = run.list_dirty,
+      .panel_first = run.panel_first,
+      .panel_touched = false,
+  };
   const int s0 = run.stop_lines[0], s1 = run.stop_lines[1], s2 = run.stop_lines[2], s3 = run.stop_lines[3];
 
   // The keyboard check of the budget-th instruction asks the keyboard.
@@ -317,6 +321,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   // the countdown.
   auto store = [&] {
     m.steps += executed + static_cast<uint64_t>(chunk - budget);
+    cpu.cycles = c.t;
     i8080::unpack(cpu, m);
     m.numozy = c.numozy;
     run.i = c.i;
@@ -394,7 +399,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       const Block& next = block[c.i]; \
       if (fits) {                     \
         budget -= next.count;         \
-        cpu.cycles += next.cycles;    \
+        c.t += next.cycles;           \
         goto *next.label;             \
       }                               \
     }                                 \
@@ -519,7 +524,7 @@ poll: {
   // block had taken comes back.
 block_hand_back:
   budget += block[c.i].count;
-  cpu.cycles -= block[c.i].cycles;
+  c.t -= block[c.i].cycles;
 hand_back:
   ++g_handed_back;
   end = FastEnd::Step;
