@@ -99,6 +99,20 @@ inline constexpr std::array<uint8_t, 512> kSzpc = [] {
   return t;
 }();
 
+// S Z P and AC of INR and DCR by their result byte: AC is the carry into
+// bit 4 of INR, set when the low digit wrapped to 0; for DCR it is set but
+// when the low digit wrapped to F.
+inline constexpr std::array<uint8_t, 256> kSzpInr = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) t[v] = static_cast<uint8_t>(kSzp[v] | ((v & 0x0F) == 0 ? kPswAC : 0));
+  return t;
+}();
+inline constexpr std::array<uint8_t, 256> kSzpDcr = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) t[v] = static_cast<uint8_t>(kSzp[v] | ((v & 0x0F) != 0x0F ? kPswAC : 0));
+  return t;
+}();
+
 // The two ways the flags are kept, behind the same few accessors so that
 // each instruction has one implementation (SplitFlags here, PackedCpu's own
 // below). An ALU result r is the whole int:
@@ -186,6 +200,7 @@ struct PackedCpu {
   void set(int k, int v) { psw = (psw & ~kPswBit[k]) | (v * kPswBit[k]); }
   void set_result(int r, int ac) { psw = kSzpc[r & 0x1FF] | (ac & kPswAC); }
   void set_result_but_carry(int r, int ac) { psw = kSzp[r & 0xFF] | (ac & kPswAC) | (psw & kPswC); }
+  void set_step_result(int r, int delta) { psw = (delta > 0 ? kSzpInr : kSzpDcr)[r & 0xFF] | (psw & kPswC); }
   int psw_byte() const { return psw; }
   void set_psw_byte(int v) { psw = (v & kPswFlags) | kPswOne; }
 };
@@ -375,7 +390,8 @@ I8080_INLINE void daa(int* r, F&& flags) {
 template <class F>
 I8080_INLINE int step_by_one(int v, int delta, F&& flags) {
   const int r = v + delta;
-  flags.set_result_but_carry(r, delta > 0 ? v ^ r : ~(v ^ r));
+  if constexpr (requires { flags.set_step_result(r, delta); }) flags.set_step_result(r, delta);
+  else flags.set_result_but_carry(r, delta > 0 ? v ^ r : ~(v ^ r));
   return r & 0xFF;
 }
 
