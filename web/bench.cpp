@@ -8,9 +8,11 @@
 
 #include "TEST.h"
 #include "WORK.h"
+#include "WORK_FAST.h"
 #include "web.h"
 
 int main() {
+  fast_warm_up();  // as the page does at its load
   const int size = EM_ASM_INT({ return Module.benchProgram.bytes.length; });
   const int start = EM_ASM_INT({ return Module.benchProgram.start; });
   const bool demonstration = EM_ASM_INT({ return Module.benchProgram.demonstration ? 1 : 0; }) != 0;
