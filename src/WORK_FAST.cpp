@@ -573,6 +573,37 @@ void fast_replay(Machine& m, int imax, unsigned base, int& i, int& y, uint64_t n
   console::detail::kbhit_countdown = countdown;
 }
 
+#if defined(__EMSCRIPTEN__)
+// The browser first runs a function in quickly compiled code, compiles it
+// optimized once it has run a while, and a call under way keeps the code
+// it began in. Each loop runs a moment on a small program at page load, so
+// that the first run meets it optimized.
+void fast_warm_up() {
+  static Machine m;  // too big for the stack
+  // 0000 DCR A; 0001 JNZ 0000; 0004 JMP 0000
+  constexpr uint8_t kProgram[] = {0x3D, 0xC2, 0x00, 0x00, 0xC3, 0x00, 0x00};
+  constexpr int kImax = static_cast<int>(sizeof kProgram) - 1;
+  number lines[kImax + 1] = {};
+  for (int k = 0; k <= kImax; ++k) {
+    lines[k].number = static_cast<uint16_t>(k);
+    lines[k].mcod = kProgram[k];
+  }
+  fast_decode(lines, kImax);
+  const int countdown = console::detail::kbhit_countdown;
+  const int no_stops[4] = {-1, -1, -1, -1};
+  for (int round = 0; round < 16; ++round) {
+    for (FastEnd (*loop)(FastRun&) : {run_loop<false, true>, run_loop<false, false>, run_loop<true, true>,
+                                     run_loop<true, false>}) {
+      FastRun run{&m, kImax, 0, 0, 2, false, no_stops, 0, false, false, -1, false, 7};
+      console::detail::kbhit_countdown = 8192;  // the first poll hands back
+      loop(run);
+    }
+  }
+  console::detail::kbhit_countdown = countdown;
+  fast_decode(lines, -1);  // no program is left decoded
+}
+#endif
+
 void set_fast_run(bool on) { g_on = on; }
 bool fast_run_on() { return g_on; }
 uint64_t fast_hand_backs() { return g_handed_back; }

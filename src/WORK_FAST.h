@@ -44,6 +44,12 @@ FastEnd fast_run(FastRun& run);
 // from the same state (the journal's stretches), which it runs through.
 void fast_replay(Machine& m, int imax, unsigned base, int& i, int& y, uint64_t n);
 
+#if defined(__EMSCRIPTEN__)
+// Runs the fast loops briefly on a small program, so that the browser has
+// them optimized before the first run (at page load).
+void fast_warm_up();
+#endif
+
 // The tests compare the fast path with the plain step loop.
 void set_fast_run(bool on);
 bool fast_run_on();

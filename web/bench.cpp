@@ -8,7 +8,13 @@
 
 #include "TEST.h"
 #include "WORK.h"
+#include "WORK_FAST.h"
+#include "conio.h"
 #include "web.h"
+
+// A student's first run comes seconds after the page has loaded, by when the
+// browser has compiled the loops the load warmed up; this run waits a second.
+constexpr int kSettleMs = 1000;
 
 int main() {
   const int size = EM_ASM_INT({ return Module.benchProgram.bytes.length; });
@@ -19,6 +25,8 @@ int main() {
     numb[k].mcod = static_cast<uint16_t>(EM_ASM_INT({ return Module.benchProgram.bytes[$0]; }, k));
   }
   console::install_browser_backend();
+  fast_warm_up();  // as the page does at its load
+  delay(kSettleMs);
   int par[7] = {};
   const double t0 = emscripten_get_now();
   work(numb, text, met, 0, 0, size - 1, 0, 317, 2, par, demonstration ? 22 : 0);

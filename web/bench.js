@@ -4,7 +4,8 @@
 // unless it is a demonstration start, F9 + (the accelerated display) and F5,
 // gives F7 once the run has stopped and the program waits for a key, and
 // records the longest stretch the program held the browser's thread between
-// two yields and the time the browser's turns took.
+// two yields and the time the browser's turns took; window.benchRunning says
+// the run has yielded once.
 (function () {
   'use strict';
   var page = window.Module.page;
@@ -39,6 +40,7 @@
       result.runningMs += slice;
     }
     result.yields++;
+    window.benchRunning = true;
     var yielded = performance.now();
     yieldTurn(function () {
       sliceStart = performance.now();

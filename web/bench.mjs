@@ -86,14 +86,15 @@ try {
       (checks.length ? `  WRONG: ${checks.join(', ')}` : ''));
   }
 
-  // A key stopping an endless run (0100 JMP 0100), pressed at times that
-  // fall anywhere between two yields.
+  // A key stopping an endless run (0100 JMP 0100), pressed at times after
+  // its first yield that fall anywhere between two yields.
   const stops = [];
   for (let k = 0; k < 7; k++) {
     const run = await runBench(browser, benchServer.url, { bytes: [0xc3, 0x00, 0x01], start: 0x100 }, {
       during: async (page) => {
         await page.keyboard.press('Shift');  // the page's first key starts its sound, which takes a while
-        await page.waitForTimeout(400 + 7 * k);
+        await page.waitForFunction(() => window.benchRunning, null, { polling: 10 });
+        await page.waitForTimeout(100 + 7 * k);
         await page.keyboard.press('x');
       },
     });

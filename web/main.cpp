@@ -7,6 +7,7 @@
 
 #include "MENU_ME.h"
 #include "TEST.h"
+#include "WORK_FAST.h"
 #include "web.h"
 
 // For the page's leave-page question (web/pre.js); it only reads the store,
@@ -16,5 +17,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_program_unsaved() { return program_unsav
 int main() {
   helpfile::set_data_dir("/app");
   if (chdir("/files") != 0) chdir("/tmp");
+  fast_warm_up();
   return console::run_in_browser(trainer_main);
 }
