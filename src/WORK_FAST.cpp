@@ -45,7 +45,7 @@ uint64_t g_handed_back = 0;
 using i8080::Event;
 
 // The loop's state: the executor's packed form, with the cycles counted by
-// the loop (in the bus's t), a block's at its entry.
+// the loop, a block's at its entry.
 struct FastCpu : i8080::PackedCpu {
   static constexpr bool kUnclocked = true;
 };
@@ -58,7 +58,6 @@ using i8080::Kind;
 template <bool kNormal, bool kStops>
 struct FastBus {
   static constexpr bool kHandsBack = true;
-  uint64_t& t;         // T, counted in the machine itself: in memory, so it takes no register
   int* ram;
   unsigned minozy;
   unsigned span;       // maxozy - minozy
@@ -194,7 +193,7 @@ I8080_INLINE bool execute(FastCpu& cpu, Bus& bus) {
     }
     const Event e = i8080::step(cpu, bus, COM);
     if (e == Event::HandBack) return false;
-    bus.t += ::cycles(COM, e == Event::Jumped);
+    cpu.cycles += ::cycles(COM, e == Event::Jumped);
     if (e == Event::Ok) {
       ++bus.i;
       if (edge) bus.turn_page();
@@ -242,7 +241,7 @@ I8080_INLINE Event execute_in_block(FastCpu& cpu, Bus& bus) {
   const Event e = i8080::step(cpu, bus, COM);
   if (e == Event::Ok) {
     ++bus.i;
-    if constexpr (kNotTaken != 0) bus.t -= kNotTaken;
+    if constexpr (kNotTaken != 0) cpu.cycles -= kNotTaken;
   }
   return e;
 }
@@ -289,7 +288,6 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
   const int top = run.i - run.y + 2;
   FastBus<kNormal, kStops> c{
-      .t = m.cycles,
       .ram = m.ozy.data(),
       .minozy = m.minozy,
       .span = static_cast<unsigned>(m.maxozy - m.minozy),
@@ -321,7 +319,6 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   // the countdown.
   auto store = [&] {
     m.steps += executed + static_cast<uint64_t>(chunk - budget);
-    cpu.cycles = c.t;
     i8080::unpack(cpu, m);
     m.numozy = c.numozy;
     run.i = c.i;
@@ -399,7 +396,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       const Block& next = block[c.i]; \
       if (fits) {                     \
         budget -= next.count;         \
-        c.t += next.cycles;           \
+        cpu.cycles += next.cycles;    \
         goto *next.label;             \
       }                               \
     }                                 \
@@ -524,7 +521,7 @@ poll: {
   // block had taken comes back.
 block_hand_back:
   budget += block[c.i].count;
-  c.t -= block[c.i].cycles;
+  cpu.cycles -= block[c.i].cycles;
 hand_back:
   ++g_handed_back;
   end = FastEnd::Step;
