@@ -134,6 +134,11 @@ struct SplitFlags {
     f[F_P] = kEvenParity[r];
     f[F_AC] = (ac >> 4) & 1;
   }
+  // INR (delta 1) or DCR (delta -1) with result r: all but C.
+  void set_step_result(int r, int delta) const {
+    const int v = r - delta;
+    set_result_but_carry(r, delta > 0 ? v ^ r : ~(v ^ r));
+  }
   int psw_byte() const { return f[F_M] * 128 + f[F_Z] * 64 + f[F_AC] * 16 + f[F_P] * 4 + 2 + f[F_C]; }
   void set_psw_byte(int v) const {
     f[F_M] = (v >> 7) & 1;
@@ -143,7 +148,6 @@ struct SplitFlags {
     f[F_C] = v & 1;
   }
 };
-
 
 }  // namespace i8080
 
@@ -199,7 +203,6 @@ struct PackedCpu {
   int get(int k) const { return (psw & kPswBit[k]) != 0; }
   void set(int k, int v) { psw = (psw & ~kPswBit[k]) | (v * kPswBit[k]); }
   void set_result(int r, int ac) { psw = kSzpc[r & 0x1FF] | (ac & kPswAC); }
-  void set_result_but_carry(int r, int ac) { psw = kSzp[r & 0xFF] | (ac & kPswAC) | (psw & kPswC); }
   void set_step_result(int r, int delta) { psw = (delta > 0 ? kSzpInr : kSzpDcr)[r & 0xFF] | (psw & kPswC); }
   int psw_byte() const { return psw; }
   void set_psw_byte(int v) { psw = (v & kPswFlags) | kPswOne; }
@@ -390,8 +393,7 @@ I8080_INLINE void daa(int* r, F&& flags) {
 template <class F>
 I8080_INLINE int step_by_one(int v, int delta, F&& flags) {
   const int r = v + delta;
-  if constexpr (requires { flags.set_step_result(r, delta); }) flags.set_step_result(r, delta);
-  else flags.set_result_but_carry(r, delta > 0 ? v ^ r : ~(v ^ r));
+  flags.set_step_result(r, delta);
   return r & 0xFF;
 }
 
