@@ -284,10 +284,19 @@ inline constexpr std::array<bool, 256> kPairable = [] {
 template <bool kStops, bool kNormal>
 FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   Machine& m = *run.m;
+#if defined(__EMSCRIPTEN__)
+  // The browser compiles so large a loop with its state spilled to the
+  // stack and shuffled at every dispatch; held in memory, each handler
+  // loads and stores only what it uses.
+  static FastCpu cpu;
+  static FastBus<kNormal, kStops> c;
+#else
   FastCpu cpu;
+  FastBus<kNormal, kStops> c;
+#endif
   static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
   const int top = run.i - run.y + 2;
-  FastBus<kNormal, kStops> c{
+  c = {
       .ram = m.ozy.data(),
       .minozy = m.minozy,
       .span = static_cast<unsigned>(m.maxozy - m.minozy),
