@@ -61,6 +61,10 @@ using i8080::Kind;
 struct Line {
   const void* label;    // the handler inside a block
   const void* handler;  // the handler line by line
+  // where the operand of a jump or call sends control: the line, or null
+  // outside the program
+  const Line* target;
+  int target_line;
   int count;            // instructions from this line to the block's end; 0: no block
   int cycles;           // their cycles, a transfer's as taken
   // count when a transfer to this line leaves the block on the page (the
@@ -72,6 +76,7 @@ struct Line {
   // 16 bits: a type the RAM's int cells cannot alias, so an operand read
   // before a store need not be read again after it
   uint16_t word;  // the next two code bytes: an instruction's operand
+  uint16_t address;
 };
 static_assert(kLines + 2 < INT16_MAX);
 
@@ -158,10 +163,20 @@ struct FastBus {
     note(sp + 1);
     return v;
   }
-  int return_address(int k) const { return static_cast<int>(base) + line() + k; }
+  int return_address(int k) const { return at->address + k; }
+  bool keeps_operand_jump() const { return at->target != nullptr; }
+  bool transfer_to_operand() {
+    go(at->target, at->target_line);
+    return true;
+  }
   bool transfer(int address) {
     const int k = (address & 0xFFFF) - static_cast<int>(base);
-    at = lines + k;
+    go(lines + k, k);
+    return true;
+  }
+  // Control to line k, the first on the page.
+  void go(const Line* to, int k) {
+    at = to;
     top = k;
     if constexpr (kStops) limit = page_limit();
     if constexpr (kNormal) {
@@ -169,7 +184,6 @@ struct FastBus {
       list_cleared = false;
       list_dirty = true;
     }
-    return true;
   }
   // After an ordinary instruction that crossed the bottom row: the page
   // turn of step's addpic.
@@ -386,15 +400,22 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       const int com = g_code[k];
       const i8080::Instruction in = i8080::kInstructions[com];
       const uint16_t word = k + 2 < kLines + 2 ? static_cast<uint16_t>(g_code[k + 1] | g_code[k + 2] << 8) : 0;
+      const int target = static_cast<int>(word - run.base);
+      const bool inside = target >= 0 && target <= run.imax;
       Line& b = lines[k];
-      b = {&&block_end, kLabels[com], 0, 0, kNever, kNeverTop, word};
+      b = {&&block_end, kLabels[com], inside ? &lines[target] : nullptr, target, 0, 0, kNever, kNeverTop, word,
+           static_cast<uint16_t>(run.base + k)};
       if (i8080::transfers(in.kind)) {
-        b = {kBlockLabels[com], b.handler, 1, in.cycles, kNever, first_top(k + block_reach(in.kind, in.length)), word};
+        b.label = kBlockLabels[com];
+        b.count = 1;
+        b.cycles = in.cycles;
+        b.first_top = first_top(k + block_reach(in.kind, in.length));
       } else if (!steps_only(in.kind) && k + in.length <= kLines + 1) {
         const Line& next = lines[k + in.length];
-        b = next.count > 0
-                ? Line{kBlockLabels[com], b.handler, next.count + 1, next.cycles + in.cycles, kNever, next.first_top, word}
-                : Line{kBlockLabels[com], b.handler, 1, in.cycles, kNever, first_top(k + in.length), word};
+        b.label = kBlockLabels[com];
+        b.count = next.count > 0 ? next.count + 1 : 1;
+        b.cycles = next.count > 0 ? next.cycles + in.cycles : in.cycles;
+        b.first_top = next.count > 0 ? next.first_top : first_top(k + in.length);
       }
       if (b.count > 0 && b.first_top <= k) b.count_jumped = b.count;
       if (k + 1 < kLines + 2)
