@@ -58,27 +58,27 @@ using i8080::Kind;
 // block of a line is the rest of the block of any line before it, so an
 // instruction that hands back inside a block gives back the countdown its
 // own line's block counts.
-struct Line {
+// A line's record fills a cache line, so that a transfer finds it by a shift.
+struct alignas(64) Line {
   const void* label;    // the handler inside a block
   const void* handler;  // the handler line by line
   // where the operand of a jump or call sends control: the line, or null
   // outside the program
   const Line* target;
+  uint64_t cycles;      // the block's cycles, a transfer's as taken
   int target_line;
   int count;            // instructions from this line to the block's end; 0: no block
-  int cycles;           // their cycles, a transfer's as taken
   // count when a transfer to this line leaves the block on the page (the
   // page then starts here), else more than any countdown
   int count_jumped;
   // the block lies on the page and in the program when the page's first
   // line is at least this
-  int16_t first_top;
+  int first_top;
   // 16 bits: a type the RAM's int cells cannot alias, so an operand read
   // before a store need not be read again after it
   uint16_t word;  // the next two code bytes: an instruction's operand
   uint16_t address;
 };
-static_assert(kLines + 2 < INT16_MAX);
 
 // The bus of the fast loop: the decoded program, the RAM and what the next
 // flush must draw, held in locals so that the compiler keeps the busy ones
@@ -391,11 +391,8 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   static unsigned lines_of = ~0u;
   if (lines_of != g_decoded) {
     constexpr int kNever = std::numeric_limits<int>::max();
-    constexpr int16_t kNeverTop = std::numeric_limits<int16_t>::max();
     // a block needing the lines up to last: the page's first line it needs
-    const auto first_top = [&](int last) {
-      return last <= run.imax ? static_cast<int16_t>(last - 22) : kNeverTop;
-    };
+    const auto first_top = [&](int last) { return last <= run.imax ? last - 22 : kNever; };
     for (int k = kLines + 1; k >= 0; --k) {
       const int com = g_code[k];
       const i8080::Instruction in = i8080::kInstructions[com];
@@ -403,7 +400,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       const int target = static_cast<int>(word - run.base);
       const bool inside = target >= 0 && target <= run.imax;
       Line& b = lines[k];
-      b = {&&block_end, kLabels[com], inside ? &lines[target] : nullptr, target, 0, 0, kNever, kNeverTop, word,
+      b = {&&block_end, kLabels[com], inside ? &lines[target] : nullptr, 0, target, 0, kNever, kNever, word,
            static_cast<uint16_t>(run.base + k)};
       if (i8080::transfers(in.kind)) {
         b.label = kBlockLabels[com];
