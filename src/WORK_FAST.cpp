@@ -284,10 +284,8 @@ inline constexpr std::array<bool, 256> kPairable = [] {
 template <bool kStops, bool kNormal>
 FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   Machine& m = *run.m;
-  FastCpu cpu;
-  static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
   const int top = run.i - run.y + 2;
-  FastBus<kNormal, kStops> c{
+  const FastBus<kNormal, kStops> bus{
       .ram = m.ozy.data(),
       .minozy = m.minozy,
       .span = static_cast<unsigned>(m.maxozy - m.minozy),
@@ -306,6 +304,18 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       .panel_first = run.panel_first,
       .panel_touched = false,
   };
+#if defined(__EMSCRIPTEN__)
+  // The browser compiles so large a loop with its state spilled to the
+  // stack and shuffled at every dispatch; held in memory, each handler
+  // loads and stores only what it uses.
+  static FastCpu cpu;
+  static FastBus<kNormal, kStops> c;
+  c = bus;
+#else
+  FastCpu cpu;
+  FastBus<kNormal, kStops> c = bus;
+#endif
+  static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
   const int s0 = run.stop_lines[0], s1 = run.stop_lines[1], s2 = run.stop_lines[2], s3 = run.stop_lines[3];
 
   // The keyboard check of the budget-th instruction asks the keyboard.
