@@ -37,9 +37,11 @@ namespace {
 constexpr double kYieldEveryMs = 25;
 constexpr double kPresentEveryMs = 100;  // frame rate while running
 // No key arrives between two yields, so the run loop reads the clock only
-// every eight polls of this many instructions (some tens of microseconds):
-// handing back more often cost the fast run about 8%.
-constexpr int kKbhitInterval = 2048;  // kbhit calls between clock checks
+// every eight polls of this many instructions (a fraction of a millisecond
+// in the fast run, a few in the plain step): the fast run hands back to
+// the run loop at each, and at a quarter of this it spent a tenth of its
+// time there.
+constexpr int kKbhitInterval = 8192;  // kbhit calls between clock checks
 
 bool keys_held = false;  // the backend holds keys the program has not read
 
