@@ -309,8 +309,21 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   Machine& m = *run.m;
   // The decoded program this loop dispatches on.
   static std::array<Line, kLines + 2> lines;
+#if defined(__EMSCRIPTEN__)
+  // The browser compiles so large a loop with its state spilled to the
+  // stack and shuffled at every dispatch; held in memory, each handler
+  // loads and stores only what it uses.
+  static FastCpu cpu;
+  static FastBus<kNormal, kStops> c;
+#else
+  FastCpu cpu;
+  FastBus<kNormal, kStops> c;
+#endif
+  static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
   const int top = run.i - run.y + 2;
-  const FastBus<kNormal, kStops> bus{
+  // Assigned in place: built apart and then copied, the native loop keeps
+  // fewer of the 8080's registers in machine registers.
+  c = {
       .ram = m.ozy.data(),
       .minozy = m.minozy,
       .span = static_cast<unsigned>(m.maxozy - m.minozy),
@@ -329,18 +342,6 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       .panel_first = run.panel_first,
       .panel_touched = false,
   };
-#if defined(__EMSCRIPTEN__)
-  // The browser compiles so large a loop with its state spilled to the
-  // stack and shuffled at every dispatch; held in memory, each handler
-  // loads and stores only what it uses.
-  static FastCpu cpu;
-  static FastBus<kNormal, kStops> c;
-  c = bus;
-#else
-  FastCpu cpu;
-  FastBus<kNormal, kStops> c = bus;
-#endif
-  static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
   const auto stop = [&](int k) { return k >= 0 ? lines.data() + k : nullptr; };
   const Line *const s0 = stop(run.stop_lines[0]), *const s1 = stop(run.stop_lines[1]),
                     *const s2 = stop(run.stop_lines[2]), *const s3 = stop(run.stop_lines[3]);
