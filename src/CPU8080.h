@@ -355,6 +355,9 @@ static_assert(kInstructions[0xCC].length == 3 && kInstructions[0x3E].length == 2
 // and may offer the stack's two bytes at once, where keeps has passed:
 //   int push(int sp, int high, int low)  writes them below sp; the new sp
 //   int pop(int sp)                 the word at sp, read; int stack_word(int sp), not read
+// and where JMP, CALL and their conditional forms go, decoded:
+//   bool keeps_operand_jump()       keeps_jump(operand())
+//   bool transfer_to_operand()      transfer(the operand), past the operand
 struct NeverHandsBack {
   static constexpr bool kHandsBack = false;
 };
@@ -456,6 +459,21 @@ I8080_INLINE Event go(S& cpu, Bus& bus, int address, int t) {
   const bool inside = bus.transfer(address & 0xFFFF);  // a lookup's message shows T without this transfer
   add_cycles(cpu, t);
   return inside ? Event::Jumped : Event::Outside;
+}
+template <class Bus>
+I8080_INLINE bool keeps_operand_jump(const Bus& bus) {
+  if constexpr (requires { bus.keeps_operand_jump(); }) return bus.keeps_operand_jump();
+  else return bus.keeps_jump(bus.operand());
+}
+template <class S, class Bus>
+I8080_INLINE Event go_to_operand(S& cpu, Bus& bus, int t) {
+  if constexpr (requires { bus.transfer_to_operand(); }) {
+    const bool inside = bus.transfer_to_operand();
+    add_cycles(cpu, t);
+    return inside ? Event::Jumped : Event::Outside;
+  } else {
+    return go(cpu, bus, bait2(bus), t);
+  }
 }
 inline int hl(const int* r) { return r[R_H] * 256 + r[R_L]; }
 }  // namespace detail
@@ -599,13 +617,13 @@ I8080_INLINE Event work1(S& cpu, Bus& bus, int com) {
     }
     case Kind::Call: {                 // CALL, and a taken conditional call
       if constexpr (Bus::kHandsBack)
-        if (!bus.keeps(sp - 2, 2) || !bus.keeps_jump(bus.operand())) return Event::HandBack;
+        if (!bus.keeps(sp - 2, 2) || !keeps_operand_jump(bus)) return Event::HandBack;
       push(cpu, bus, bus.return_address(3));
-      return go(cpu, bus, bait2(bus), t);
+      return go_to_operand(cpu, bus, t);
     }
     case Kind::Jmp: {                  // JMP, and a taken conditional jump
-      if constexpr (Bus::kHandsBack) if (!bus.keeps_jump(bus.operand())) return Event::HandBack;
-      return go(cpu, bus, bait2(bus), t);
+      if constexpr (Bus::kHandsBack) if (!keeps_operand_jump(bus)) return Event::HandBack;
+      return go_to_operand(cpu, bus, t);
     }
     case Kind::Ret: {                  // RET, and a taken conditional return
       if constexpr (Bus::kHandsBack)

@@ -34,11 +34,7 @@ namespace {
 bool g_on = true;
 // The program's code bytes by line; two spare cells for the operands of the
 // last lines (never executed from: the fast path stops before the end).
-// 16-bit cells: a type the RAM's int cells cannot alias, so an operand read
-// before a store need not be read again after it.
 std::array<uint16_t, kLines + 2> g_code{};
-// Each line's next two code bytes as a word: an instruction's operand.
-std::array<uint16_t, kLines + 2> g_words{};
 unsigned g_decoded = 0;  // counts the decodes, so each loop knows when its handler table is stale
 uint64_t g_handed_back = 0;
 
@@ -51,6 +47,39 @@ struct FastCpu : i8080::PackedCpu {
 };
 using i8080::Kind;
 
+// One line of the program as a loop has decoded it. The loop holds a
+// pointer to the current line, so that the next handler, the block and the
+// operand are each one load away. The block: the straight run of lines from
+// this line to the first transfer of control (included), or up to an
+// instruction the fast loop never runs (excluded). The loop enters a block
+// only when its countdown lasts past the block's end and the block lies on
+// the page, so inside it the instructions need none of execute's checks:
+// none can turn the page, reach past the program or end the countdown. The
+// block of a line is the rest of the block of any line before it, so an
+// instruction that hands back inside a block gives back the countdown its
+// own line's block counts.
+// A line's record fills a cache line, so that a transfer finds it by a shift.
+struct alignas(64) Line {
+  const void* label;    // the handler inside a block
+  const void* handler;  // the handler line by line
+  // where the operand of a jump or call sends control: the line, or null
+  // outside the program
+  const Line* target;
+  uint64_t cycles;      // the block's cycles, a transfer's as taken
+  int target_line;
+  int count;            // instructions from this line to the block's end; 0: no block
+  // count when a transfer to this line leaves the block on the page (the
+  // page then starts here), else more than any countdown
+  int count_jumped;
+  // the block lies on the page and in the program when the page's first
+  // line is at least this
+  int first_top;
+  // 16 bits: a type the RAM's int cells cannot alias, so an operand read
+  // before a store need not be read again after it
+  uint16_t word;  // the next two code bytes: an instruction's operand
+  uint16_t address;
+};
+
 // The bus of the fast loop: the decoded program, the RAM and what the next
 // flush must draw, held in locals so that the compiler keeps the busy ones
 // in machine registers. It hands back whatever needs more than these: step
@@ -62,16 +91,16 @@ struct FastBus {
   unsigned minozy;
   unsigned span;       // maxozy - minozy
   int maxozy;
-  const uint16_t* code;
-  const uint16_t* words;
+  const Line* lines;   // line 0
   unsigned base;
   int imax;
-  long i;              // current line; its operand lines as bait1 passes them (a word, to index with)
+  const Line* last;    // line imax
+  const Line* at;      // current line; its operand lines as bait1 passes them
   int top;             // line at row 2
-  // An instruction at i stays on the page and in the program when
-  // i + length <= limit. Without stops only the line-by-line handlers read
+  // An instruction at `at` stays on the page and in the program when
+  // at + length <= limit. Without stops only the line-by-line handlers read
   // it, and dispatch sets it before them, so a transfer leaves it alone.
-  int limit;
+  const Line* limit;
   uint16_t numozy;
   int list_top;
   bool list_cleared, list_dirty;
@@ -85,14 +114,18 @@ struct FastBus {
   bool keeps_jump(int address) const {
     return static_cast<unsigned>(address & 0xFFFF) - base <= static_cast<unsigned>(imax);
   }
-  int operand() const { return words[i]; }
+  int operand() const { return at->word; }
   int peek(int address) const { return ram[(address & 0xFFFF) - minozy] & 0xFF; }
 
-  int bait1() { return code[++i]; }
+  // The next line's code is the low byte of this line's word.
+  int bait1() { return (at++)->word & 0xFF; }
   int bait2() {
-    i += 2;
-    return words[i - 2];
+    const int v = at->word;
+    at += 2;
+    return v;
   }
+  int line() const { return static_cast<int>(at - lines); }
+  const Line* page_limit() const { return lines + std::min(top + 22, imax); }
   void note(int address) {
     numozy = static_cast<uint16_t>(address);
     if constexpr (kNormal) {
@@ -130,23 +163,33 @@ struct FastBus {
     note(sp + 1);
     return v;
   }
-  int return_address(int k) const { return static_cast<int>(base) + i + k; }
+  int return_address(int k) const { return at->address + k; }
+  bool keeps_operand_jump() const { return at->target != nullptr; }
+  bool transfer_to_operand() {
+    go(at->target, at->target_line);
+    return true;
+  }
   bool transfer(int address) {
-    i = (address & 0xFFFF) - static_cast<int>(base);
-    top = i;
-    if constexpr (kStops) limit = std::min(top + 22, imax);
+    const int k = (address & 0xFFFF) - static_cast<int>(base);
+    go(lines + k, k);
+    return true;
+  }
+  // Control to line k, the first on the page.
+  void go(const Line* to, int k) {
+    at = to;
+    top = k;
+    if constexpr (kStops) limit = page_limit();
     if constexpr (kNormal) {
-      list_top = i;
+      list_top = k;
       list_cleared = false;
       list_dirty = true;
     }
-    return true;
   }
   // After an ordinary instruction that crossed the bottom row: the page
   // turn of step's addpic.
   void turn_page() {
     top += 23;
-    limit = std::min(top + 22, imax);
+    limit = page_limit();
     list_top = top;
     list_cleared = !kNormal;
     list_dirty = true;
@@ -175,52 +218,32 @@ I8080_INLINE bool execute(FastCpu& cpu, Bus& bus) {
     // return address, a return taken none.
     bool edge = false;
     if constexpr (k == Kind::Rcc) {
-      if (!i8080::condition_holds((COM >> 3) & 7, i8080::flags_in(cpu)) && bus.i + 1 > bus.limit) return false;
+      if (!i8080::condition_holds((COM >> 3) & 7, i8080::flags_in(cpu)) && bus.at + 1 > bus.limit) return false;
     } else if constexpr (k == Kind::Rst) {
-      if (bus.i + 1 > bus.imax) return false;
+      if (bus.at + 1 > bus.last) return false;
     } else if constexpr (k == Kind::Jmp) {
-      if (bus.i + kLength - 1 > bus.limit) return false;
+      if (bus.at + (kLength - 1) > bus.limit) return false;
     } else if constexpr (k == Kind::Jcc) {
       const bool taken = i8080::condition_holds((COM >> 3) & 7, i8080::flags_in(cpu));
-      if (bus.i + kLength - (taken ? 1 : 0) > bus.limit) return false;
+      if (bus.at + (kLength - (taken ? 1 : 0)) > bus.limit) return false;
     } else if constexpr (i8080::transfers(k)) {
       if constexpr (k != Kind::Ret) {
-        if (bus.i + kLength > bus.limit) return false;
+        if (bus.at + kLength > bus.limit) return false;
       }
     } else {
-      edge = bus.i + kLength > bus.limit;
-      if (edge && bus.i + kLength > bus.imax) return false;
+      edge = bus.at + kLength > bus.limit;
+      if (edge && bus.at + kLength > bus.last) return false;
     }
     const Event e = i8080::step(cpu, bus, COM);
     if (e == Event::HandBack) return false;
     cpu.cycles += ::cycles(COM, e == Event::Jumped);
     if (e == Event::Ok) {
-      ++bus.i;
+      ++bus.at;
       if (edge) bus.turn_page();
     }
     return true;
   }
 }
-
-// A block: the straight run of lines from a line to the first transfer of
-// control (included), or up to an instruction the fast loop never runs
-// (excluded). The loop enters a block only when its countdown lasts past the
-// block's end and the block lies on the page, so inside it the instructions
-// need none of execute's checks: none can turn the page, reach past the
-// program or end the countdown. The block of a line is the rest of the
-// block of any line before it, so an instruction that hands back inside a
-// block gives back the countdown its own line's block counts.
-struct Block {
-  const void* label;  // this line's handler inside a block
-  // the block lies on the page and in the program when the page's first
-  // line is at least this
-  int first_top;
-  int count;          // instructions from this line to the block's end; 0: no block
-  int cycles;         // their cycles, a transfer's as taken
-  // count when a transfer to this line leaves the block on the page (the
-  // page then starts here), else more than any countdown
-  int count_jumped;
-};
 
 // The lines past a transfer that execute's checks ask for on the page: its
 // operands, and the line after it when it may go on there or return to it.
@@ -240,7 +263,7 @@ I8080_INLINE Event execute_in_block(FastCpu& cpu, Bus& bus) {
   constexpr int kNotTaken = ::cycles(COM, true) - ::cycles(COM, false);
   const Event e = i8080::step(cpu, bus, COM);
   if (e == Event::Ok) {
-    ++bus.i;
+    ++bus.at;
     if constexpr (kNotTaken != 0) cpu.cycles -= kNotTaken;
   }
   return e;
@@ -284,19 +307,34 @@ inline constexpr std::array<bool, 256> kPairable = [] {
 template <bool kStops, bool kNormal>
 FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   Machine& m = *run.m;
+  // The decoded program this loop dispatches on.
+  static std::array<Line, kLines + 2> lines;
+#if defined(__EMSCRIPTEN__)
+  // The browser compiles so large a loop with its state spilled to the
+  // stack and shuffled at every dispatch; held in memory, each handler
+  // loads and stores only what it uses.
+  static FastCpu cpu;
+  static FastBus<kNormal, kStops> c;
+#else
+  FastCpu cpu;
+  FastBus<kNormal, kStops> c;
+#endif
+  static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
   const int top = run.i - run.y + 2;
-  const FastBus<kNormal, kStops> bus{
+  // Assigned in place: built apart and then copied, the native loop keeps
+  // fewer of the 8080's registers in machine registers.
+  c = {
       .ram = m.ozy.data(),
       .minozy = m.minozy,
       .span = static_cast<unsigned>(m.maxozy - m.minozy),
       .maxozy = m.maxozy,
-      .code = g_code.data(),
-      .words = g_words.data(),
+      .lines = lines.data(),
       .base = run.base,
       .imax = run.imax,
-      .i = run.i,
+      .last = lines.data() + run.imax,
+      .at = lines.data() + run.i,
       .top = top,
-      .limit = std::min(top + 22, run.imax),
+      .limit = lines.data() + std::min(top + 22, run.imax),
       .numozy = m.numozy,
       .list_top = run.list_top,
       .list_cleared = run.list_cleared,
@@ -304,19 +342,9 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       .panel_first = run.panel_first,
       .panel_touched = false,
   };
-#if defined(__EMSCRIPTEN__)
-  // The browser compiles so large a loop with its state spilled to the
-  // stack and shuffled at every dispatch; held in memory, each handler
-  // loads and stores only what it uses.
-  static FastCpu cpu;
-  static FastBus<kNormal, kStops> c;
-  c = bus;
-#else
-  FastCpu cpu;
-  FastBus<kNormal, kStops> c = bus;
-#endif
-  static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
-  const int s0 = run.stop_lines[0], s1 = run.stop_lines[1], s2 = run.stop_lines[2], s3 = run.stop_lines[3];
+  const auto stop = [&](int k) { return k >= 0 ? lines.data() + k : nullptr; };
+  const Line *const s0 = stop(run.stop_lines[0]), *const s1 = stop(run.stop_lines[1]),
+                    *const s2 = stop(run.stop_lines[2]), *const s3 = stop(run.stop_lines[3]);
 
   // The keyboard check of the budget-th instruction asks the keyboard.
   int chunk = std::max(console::kbhit_countdown(), 1);
@@ -331,8 +359,8 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
     m.steps += executed + static_cast<uint64_t>(chunk - budget);
     i8080::unpack(cpu, m);
     m.numozy = c.numozy;
-    run.i = c.i;
-    run.y = c.i - c.top + 2;
+    run.i = c.line();
+    run.y = run.i - c.top + 2;
     run.list_top = c.list_top;
     run.list_cleared = c.list_cleared;
     run.list_dirty = c.list_dirty;
@@ -360,50 +388,51 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   static const Pair kPairLabels[] = {FAST_PAIRS};
 #undef FAST_PAIR
 
-  // The decoded form this loop dispatches on: each line's handler line by
-  // line and inside a block, a pair's on the first line of a hot pair.
-  static std::array<const void*, kLines + 2> handlers;
-  static std::array<const void*, kLines + 2> inner;  // the blocks' labels alone, for dispatch inside a block
-  static std::array<Block, kLines + 2> blocks;
-  static unsigned handlers_of = ~0u;
-  if (handlers_of != g_decoded) {
+  // Each line's handlers line by line and inside a block (a pair's on the
+  // first line of a hot pair), its block and its operand.
+  static unsigned lines_of = ~0u;
+  if (lines_of != g_decoded) {
     constexpr int kNever = std::numeric_limits<int>::max();
     // a block needing the lines up to last: the page's first line it needs
     const auto first_top = [&](int last) { return last <= run.imax ? last - 22 : kNever; };
     for (int k = kLines + 1; k >= 0; --k) {
       const int com = g_code[k];
       const i8080::Instruction in = i8080::kInstructions[com];
-      Block& b = blocks[k];
-      handlers[k] = kLabels[com];
-      b = {&&block_end, kNever, 0, 0, kNever};
+      const uint16_t word = k + 2 < kLines + 2 ? static_cast<uint16_t>(g_code[k + 1] | g_code[k + 2] << 8) : 0;
+      const int target = static_cast<int>(word - run.base);
+      const bool inside = target >= 0 && target <= run.imax;
+      Line& b = lines[k];
+      b = {&&block_end, kLabels[com], inside ? &lines[target] : nullptr, 0, target, 0, kNever, kNever, word,
+           static_cast<uint16_t>(run.base + k)};
       if (i8080::transfers(in.kind)) {
-        b = {kBlockLabels[com], first_top(k + block_reach(in.kind, in.length)), 1, in.cycles, kNever};
+        b.label = kBlockLabels[com];
+        b.count = 1;
+        b.cycles = in.cycles;
+        b.first_top = first_top(k + block_reach(in.kind, in.length));
       } else if (!steps_only(in.kind) && k + in.length <= kLines + 1) {
-        const Block& next = blocks[k + in.length];
-        b = next.count > 0 ? Block{kBlockLabels[com], next.first_top, next.count + 1, next.cycles + in.cycles, kNever}
-                           : Block{kBlockLabels[com], first_top(k + in.length), 1, in.cycles, kNever};
+        const Line& next = lines[k + in.length];
+        b.label = kBlockLabels[com];
+        b.count = next.count > 0 ? next.count + 1 : 1;
+        b.cycles = next.count > 0 ? next.cycles + in.cycles : in.cycles;
+        b.first_top = next.count > 0 ? next.first_top : first_top(k + in.length);
       }
       if (b.count > 0 && b.first_top <= k) b.count_jumped = b.count;
       if (k + 1 < kLines + 2)
         for (const Pair& pair : kPairLabels)
           if (g_code[k] == pair.first && g_code[k + 1] == pair.second) {
-            handlers[k] = pair.label;
-            if (blocks[k + 1].count > 0) b.label = pair.block_label;
+            b.handler = pair.label;
+            if (lines[k + 1].count > 0) b.label = pair.block_label;
           }
-      inner[k] = b.label;
     }
-    handlers_of = g_decoded;
+    lines_of = g_decoded;
   }
-  const void* const* const handler = handlers.data();
-  const void* const* const inner_label = inner.data();
-  const Block* const block = blocks.data();
 
   // The entry of the next block when it fits, written out in each handler
   // so that each has its own indirect jump to predict; else line by line.
 #define FAST_ENTER_IF(fits)           \
   do {                                \
     if constexpr (!kStops) {          \
-      const Block& next = block[c.i]; \
+      const Line& next = *c.at;       \
       if (fits) {                     \
         budget -= next.count;         \
         cpu.cycles += next.cycles;    \
@@ -432,7 +461,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   static_assert(kPairable[0x##a]);                                                     \
   if (budget < 2) goto op_##a;                                                         \
   if constexpr (kStops) {                                                              \
-    if (c.i + 1 == s0 || c.i + 1 == s1 || c.i + 1 == s2 || c.i + 1 == s3) goto op_##a; \
+    if (c.at + 1 == s0 || c.at + 1 == s1 || c.at + 1 == s2 || c.at + 1 == s3) goto op_##a; \
   }                                                                                    \
   if (!execute<0x##a>(cpu, c)) goto hand_back;                                         \
   --budget;                                                                            \
@@ -446,7 +475,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
     case Event::Jumped: FAST_ENTER_JUMPED();                                           \
     default:                                                                           \
       if constexpr (i8080::transfers(i8080::kInstructions[0x##b].kind)) FAST_ENTER();  \
-      goto *inner_label[c.i];                                                          \
+      goto *c.at->label;                                                               \
   }
   FAST_PAIRS
 #undef FAST_PAIR
@@ -466,7 +495,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       case Event::Jumped: FAST_ENTER_JUMPED();                                             \
       default:                                                                             \
         if constexpr (i8080::transfers(i8080::kInstructions[0x##h##l].kind)) FAST_ENTER(); \
-        goto *inner_label[c.i];                                                            \
+        goto *c.at->label;                                                                 \
     }                                                                                      \
   }
   FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
@@ -480,14 +509,14 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
 dispatch:
   FAST_ENTER();
 line_by_line:
-  if constexpr (!kStops) c.limit = std::min(c.top + 22, c.imax);
+  if constexpr (!kStops) c.limit = c.page_limit();
   if constexpr (kStops) {
-    if (c.i == s0 || c.i == s1 || c.i == s2 || c.i == s3) {
+    if (c.at == s0 || c.at == s1 || c.at == s2 || c.at == s3) {
       end = FastEnd::Stop;
       goto done;
     }
   }
-  goto *handler[c.i];
+  goto *c.at->handler;
 
 #undef FAST_ENTER_JUMPED
 #undef FAST_ENTER
@@ -530,8 +559,8 @@ poll: {
   // An instruction inside a block hands back: the countdown its line's
   // block had taken comes back.
 block_hand_back:
-  budget += block[c.i].count;
-  cpu.cycles -= block[c.i].cycles;
+  budget += c.at->count;
+  cpu.cycles -= c.at->cycles;
 hand_back:
   ++g_handed_back;
   end = FastEnd::Step;
@@ -548,7 +577,6 @@ void fast_decode(const number* numb, int imax) {
   ++g_decoded;
   g_code.fill(0xFF);
   for (int k = 0; k <= imax && k < kLines; ++k) g_code[k] = static_cast<uint16_t>(numb[k].mcod & 0xFF);
-  for (int k = 0; k + 2 < kLines + 2; ++k) g_words[k] = static_cast<uint16_t>(g_code[k + 1] | g_code[k + 2] << 8);
 }
 
 FastEnd fast_run(FastRun& run) {

@@ -278,6 +278,44 @@ TEST(FastRunLastLines, JumpOnTheLastLinesStaysOnTheFastPath) {
     }
 }
 
+// Transfers to the program's last line stay on the fast path; those to the
+// address past it or before its first go back to step, which shows the
+// message and ends the run.
+TEST(FastRunLastLines, TransfersToTheProgramsEdges) {
+  // The loop calls the last line; the transfer at 010C leaves the program.
+  auto program = [](int code, int target) {
+    return std::vector<int>{
+        0x31, 0x00, 0x81,                       // 0100 LXI SP,8100
+        0x06, 0x10,                             // 0103 MVI B,10
+        0xCD, 0x10, 0x01,                       // 0105 CALL 0110
+        0x05,                                   // 0108 DCR B
+        0xC2, 0x05, 0x01,                       // 0109 JNZ 0105
+        code, target & 0xFF, target >> 8,       // 010C the transfer
+        0x00,                                   // 010F NOP
+        0xC9,                                   // 0110 RET
+    };
+  };
+  const struct {
+    const char* name;
+    std::vector<int> bytes;
+  } programs[] = {
+      {"JmpPastTheEnd", program(0xC3, 0x0111)},
+      {"JzBeforeTheStart", program(0xCA, 0x00FF)},
+      {"CallPastTheEnd", program(0xCD, 0x0111)},
+  };
+  for (bool accel : {true, false})
+    for (const auto& p : programs) {
+      const Case c = run_case(std::string(p.name) + (accel ? "Accelerated" : "Normal"), p.bytes, "8000", "80ff",
+                              accel, {}, {});
+      SCOPED_TRACE(c.name);
+      const uint64_t before = fast_hand_backs();
+      const differential::Outcome fast = differential::run(c, true);
+      EXPECT_LE(fast_hand_backs() - before, 2u);
+      EXPECT_GT(fast.m.steps, 60u);
+      EXPECT_EQ(differential::compare(c), "");
+    }
+}
+
 // A run that ends past the last line shows, in the accelerated display, the
 // address of the instruction that ended it, whatever the screen caught last.
 TEST(FastRunLastLines, TheAcceleratedDisplayEndsOnTheLastInstructionsAddress) {
