@@ -246,6 +246,19 @@ INSTANTIATE_TEST_SUITE_P(Workloads, FastRunAgrees, ::testing::ValuesIn(workload_
 
 // ---- a loop closed by a jump on the program's last lines ---------------------------
 
+// A run of the program from 0100 (RAM 8000-80FF) that takes more than
+// min_steps instructions, at most two of them through step, and ends as the
+// plain step loop's does.
+void expect_on_the_fast_path(const std::string& name, const std::vector<int>& bytes, bool accel, uint64_t min_steps) {
+  const Case c = run_case(name, bytes, "8000", "80ff", accel, {}, {});
+  SCOPED_TRACE(c.name);
+  const uint64_t before = fast_hand_backs();
+  const differential::Outcome fast = differential::run(c, true);
+  EXPECT_LE(fast_hand_backs() - before, 2u);
+  EXPECT_GT(fast.m.steps, min_steps);
+  EXPECT_EQ(differential::compare(c), "");
+}
+
 // 256 passes of a loop whose jump back is the last instruction: a JMP, and a
 // JNZ that the run falls off the end after. Either stays on the fast path;
 // step takes only the HLT or the end of the program.
@@ -267,14 +280,7 @@ TEST(FastRunLastLines, JumpOnTheLastLinesStaysOnTheFastPath) {
   };
   for (bool accel : {true, false})
     for (const auto& [name, bytes] : {std::pair{"Jmp", jmp}, std::pair{"Jnz", jnz}}) {
-      const Case c = run_case(std::string(name) + (accel ? "Accelerated" : "Normal"), bytes, "8000", "80ff",
-                              accel, {}, {});
-      SCOPED_TRACE(c.name);
-      const uint64_t before = fast_hand_backs();
-      const differential::Outcome fast = differential::run(c, true);
-      EXPECT_LE(fast_hand_backs() - before, 2u);
-      EXPECT_GT(fast.m.steps, 512u);
-      EXPECT_EQ(differential::compare(c), "");
+      expect_on_the_fast_path(std::string(name) + (accel ? "Accelerated" : "Normal"), bytes, accel, 512);
     }
 }
 
@@ -305,14 +311,7 @@ TEST(FastRunLastLines, TransfersToTheProgramsEdges) {
   };
   for (bool accel : {true, false})
     for (const auto& p : programs) {
-      const Case c = run_case(std::string(p.name) + (accel ? "Accelerated" : "Normal"), p.bytes, "8000", "80ff",
-                              accel, {}, {});
-      SCOPED_TRACE(c.name);
-      const uint64_t before = fast_hand_backs();
-      const differential::Outcome fast = differential::run(c, true);
-      EXPECT_LE(fast_hand_backs() - before, 2u);
-      EXPECT_GT(fast.m.steps, 60u);
-      EXPECT_EQ(differential::compare(c), "");
+      expect_on_the_fast_path(std::string(p.name) + (accel ? "Accelerated" : "Normal"), p.bytes, accel, 60);
     }
 }
 
