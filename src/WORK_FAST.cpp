@@ -80,6 +80,16 @@ struct alignas(64) Line {
   uint16_t address;
 };
 
+// The browser compiles so large a loop with its locals in stack slots and
+// moves a score of them at every dispatch. There the bus keeps only the
+// current line, which every dispatch reads, in a local, and the rest in
+// memory, where each handler loads and stores only what it uses.
+#if defined(__EMSCRIPTEN__)
+#define FAST_IN_MEMORY static inline
+#else
+#define FAST_IN_MEMORY
+#endif
+
 // The bus of the fast loop: the decoded program, the RAM and what the next
 // flush must draw, held in locals so that the compiler keeps the busy ones
 // in machine registers. It hands back whatever needs more than these: step
@@ -87,25 +97,25 @@ struct alignas(64) Line {
 template <bool kNormal, bool kStops>
 struct FastBus {
   static constexpr bool kHandsBack = true;
-  int* ram;
-  unsigned minozy;
-  unsigned span;       // maxozy - minozy
-  int maxozy;
-  const Line* lines;   // line 0
-  unsigned base;
-  int imax;
-  const Line* last;    // line imax
-  const Line* at;      // current line; its operand lines as bait1 passes them
-  int top;             // line at row 2
+  FAST_IN_MEMORY int* ram;
+  FAST_IN_MEMORY unsigned minozy;
+  FAST_IN_MEMORY unsigned span;  // maxozy - minozy
+  FAST_IN_MEMORY int maxozy;
+  FAST_IN_MEMORY const Line* lines;  // line 0
+  FAST_IN_MEMORY unsigned base;
+  FAST_IN_MEMORY int imax;
+  FAST_IN_MEMORY const Line* last;  // line imax
+  const Line* at;  // current line; its operand lines as bait1 passes them
+  FAST_IN_MEMORY int top;  // line at row 2
   // An instruction at `at` stays on the page and in the program when
   // at + length <= limit. Without stops only the line-by-line handlers read
   // it, and dispatch sets it before them, so a transfer leaves it alone.
-  const Line* limit;
-  uint16_t numozy;
-  int list_top;
-  bool list_cleared, list_dirty;
-  int panel_first;
-  bool panel_touched;
+  FAST_IN_MEMORY const Line* limit;
+  FAST_IN_MEMORY uint16_t numozy;
+  FAST_IN_MEMORY int list_top;
+  FAST_IN_MEMORY bool list_cleared, list_dirty;
+  FAST_IN_MEMORY int panel_first;
+  FAST_IN_MEMORY bool panel_touched;
 
   bool in_ram(int address) const { return static_cast<unsigned>(address & 0xFFFF) - minozy <= span; }
   // address and address + 1 (the RAM never wraps past FFFF)
@@ -310,38 +320,32 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   // The decoded program this loop dispatches on.
   static std::array<Line, kLines + 2> lines;
 #if defined(__EMSCRIPTEN__)
-  // The browser compiles so large a loop with its state spilled to the
-  // stack and shuffled at every dispatch; held in memory, each handler
-  // loads and stores only what it uses.
-  static FastCpu cpu;
-  static FastBus<kNormal, kStops> c;
+  static FastCpu cpu;  // in memory, as the bus's fields
 #else
   FastCpu cpu;
-  FastBus<kNormal, kStops> c;
 #endif
+  FastBus<kNormal, kStops> c;
   static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
   const int top = run.i - run.y + 2;
   // Assigned in place: built apart and then copied, the native loop keeps
   // fewer of the 8080's registers in machine registers.
-  c = {
-      .ram = m.ozy.data(),
-      .minozy = m.minozy,
-      .span = static_cast<unsigned>(m.maxozy - m.minozy),
-      .maxozy = m.maxozy,
-      .lines = lines.data(),
-      .base = run.base,
-      .imax = run.imax,
-      .last = lines.data() + run.imax,
-      .at = lines.data() + run.i,
-      .top = top,
-      .limit = lines.data() + std::min(top + 22, run.imax),
-      .numozy = m.numozy,
-      .list_top = run.list_top,
-      .list_cleared = run.list_cleared,
-      .list_dirty = run.list_dirty,
-      .panel_first = run.panel_first,
-      .panel_touched = false,
-  };
+  c.ram = m.ozy.data();
+  c.minozy = m.minozy;
+  c.span = static_cast<unsigned>(m.maxozy - m.minozy);
+  c.maxozy = m.maxozy;
+  c.lines = lines.data();
+  c.base = run.base;
+  c.imax = run.imax;
+  c.last = lines.data() + run.imax;
+  c.at = lines.data() + run.i;
+  c.top = top;
+  c.limit = lines.data() + std::min(top + 22, run.imax);
+  c.numozy = m.numozy;
+  c.list_top = run.list_top;
+  c.list_cleared = run.list_cleared;
+  c.list_dirty = run.list_dirty;
+  c.panel_first = run.panel_first;
+  c.panel_touched = false;
   const auto stop = [&](int k) { return k >= 0 ? lines.data() + k : nullptr; };
   const Line *const s0 = stop(run.stop_lines[0]), *const s1 = stop(run.stop_lines[1]),
                     *const s2 = stop(run.stop_lines[2]), *const s3 = stop(run.stop_lines[3]);
