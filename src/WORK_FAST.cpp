@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <limits>
 
 #include "conio.h"
@@ -279,27 +280,39 @@ I8080_INLINE Event execute_in_block(FastCpu& cpu, Bus& bus) {
   return e;
 }
 
-// The hot pairs of lines that run as one handler: the first a one-line
-// instruction that either hands back or goes on to the next line.
-#define FAST_PAIRS                                                                          \
-  FAST_PAIR(05, C2) FAST_PAIR(0D, C2) FAST_PAIR(15, C2) FAST_PAIR(1D, C2) FAST_PAIR(25, C2) \
-  FAST_PAIR(2D, C2) FAST_PAIR(3D, C2)                                 /* DCR r; JNZ */      \
-  FAST_PAIR(0B, 78) FAST_PAIR(1B, 7A)                                 /* DCX B; MOV A,B */  \
-  FAST_PAIR(B0, C2) FAST_PAIR(B1, C2) FAST_PAIR(B2, C2) FAST_PAIR(B3, C2) FAST_PAIR(B7, C2) \
-  FAST_PAIR(7E, 23) FAST_PAIR(23, BE) FAST_PAIR(1A, 13) FAST_PAIR(12, 13) FAST_PAIR(77, 23) \
-  FAST_PAIR(BE, C2) FAST_PAIR(BE, CA) FAST_PAIR(BE, DA) FAST_PAIR(BE, D2)                   \
-  FAST_PAIR(B8, C2) FAST_PAIR(B9, C2) FAST_PAIR(BA, C2) FAST_PAIR(BB, C2)                   \
-  FAST_PAIR(B8, CA) FAST_PAIR(B9, CA) FAST_PAIR(BA, CA) FAST_PAIR(BB, CA)                   \
-  FAST_PAIR(C1, C9) FAST_PAIR(E1, C9) FAST_PAIR(D1, C9) FAST_PAIR(23, C9)
+// The hot runs of lines that run as one handler: each line but the last a
+// one-line instruction that either hands back or goes on to the next line.
+// A line starts the longest run listed that its lines match.
+#define FAST_RUNS                                                                               \
+  FAST_RUN4(0B, 78, B1, C2) FAST_RUN4(1B, 7A, B3, C2)     /* DCX B; MOV A,B; ORA C; JNZ */      \
+  FAST_RUN4(7E, 23, BE, C2) FAST_RUN4(7E, 23, BE, CA)     /* MOV A,M; INX H; CMP M; Jcc */      \
+  FAST_RUN4(7E, 23, BE, DA) FAST_RUN4(7E, 23, BE, D2)                                           \
+  FAST_RUN3(7D, BB, C2) FAST_RUN3(7C, BA, C2)             /* MOV A,L; CMP E; JNZ */             \
+  FAST_RUN3(7D, BB, CA) FAST_RUN3(7C, BA, CA)                                                   \
+  FAST_RUN2(05, C2) FAST_RUN2(0D, C2) FAST_RUN2(15, C2) FAST_RUN2(1D, C2) FAST_RUN2(25, C2)     \
+  FAST_RUN2(2D, C2) FAST_RUN2(3D, C2)                     /* DCR r; JNZ */                      \
+  FAST_RUN2(0B, 78) FAST_RUN2(1B, 7A)                     /* DCX B; MOV A,B */                  \
+  FAST_RUN2(B0, C2) FAST_RUN2(B1, C2) FAST_RUN2(B2, C2) FAST_RUN2(B3, C2) FAST_RUN2(B7, C2)     \
+  FAST_RUN2(7E, 23) FAST_RUN2(23, BE) FAST_RUN2(1A, 13) FAST_RUN2(12, 13) FAST_RUN2(77, 23)     \
+  FAST_RUN2(BE, C2) FAST_RUN2(BE, CA) FAST_RUN2(BE, DA) FAST_RUN2(BE, D2)                       \
+  FAST_RUN2(B8, C2) FAST_RUN2(B9, C2) FAST_RUN2(BA, C2) FAST_RUN2(BB, C2)                       \
+  FAST_RUN2(B8, CA) FAST_RUN2(B9, CA) FAST_RUN2(BA, CA) FAST_RUN2(BB, CA)                       \
+  FAST_RUN2(C1, C9) FAST_RUN2(E1, C9) FAST_RUN2(D1, C9) FAST_RUN2(23, C9)
+// A run's name, its first and last lines, and the lines before the last.
+#define FAST_RUN2(a, b) FAST_RUN(a##b, a, b, 0x##a)
+#define FAST_RUN3(a, b, c) FAST_RUN(a##b##c, a, c, 0x##a, 0x##b)
+#define FAST_RUN4(a, b, c, d) FAST_RUN(a##b##c##d, a, d, 0x##a, 0x##b, 0x##c)
 
-struct Pair {
-  uint8_t first, second;
-  const void* label;        // the pair's handler line by line
+struct Run {
+  std::array<int, 4> code;
+  int length;
+  const void* label;        // the run's handler line by line
   const void* block_label;  // and inside a block
+  static constexpr int length_of(std::initializer_list<int> code) { return static_cast<int>(code.size()); }
 };
 
-// A first line of a pair: one byte, never a transfer of control.
-inline constexpr std::array<bool, 256> kPairable = [] {
+// A line of a run but its last: one byte, never a transfer of control.
+inline constexpr std::array<bool, 256> kRunsOn = [] {
   std::array<bool, 256> t{};
   for (int com = 0; com < 256; ++com) {
     const i8080::Instruction in = i8080::kInstructions[com];
@@ -307,6 +320,20 @@ inline constexpr std::array<bool, 256> kPairable = [] {
   }
   return t;
 }();
+
+// The lines of a run before its last, line by line, each counting down;
+// false when one hands back.
+template <int... COMS, class Bus>
+I8080_INLINE bool execute_head(FastCpu& cpu, Bus& bus, int& budget) {
+  static_assert((kRunsOn[COMS] && ...));
+  return ((execute<COMS>(cpu, bus) && (--budget, true)) && ...);
+}
+
+// The same inside a block.
+template <int... COMS, class Bus>
+I8080_INLINE bool execute_head_in_block(FastCpu& cpu, Bus& bus) {
+  return ((execute_in_block<COMS>(cpu, bus) != Event::HandBack) && ...);
+}
 
 #if defined(__OPTIMIZE__)
 #define FAST_FLATTEN [[gnu::flatten]]
@@ -349,6 +376,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   const auto stop = [&](int k) { return k >= 0 ? lines.data() + k : nullptr; };
   const Line *const s0 = stop(run.stop_lines[0]), *const s1 = stop(run.stop_lines[1]),
                     *const s2 = stop(run.stop_lines[2]), *const s3 = stop(run.stop_lines[3]);
+  const auto is_stop = [&](const Line* at) { return at == s0 || at == s1 || at == s2 || at == s3; };
 
   // The keyboard check of the budget-th instruction asks the keyboard.
   int chunk = std::max(console::kbhit_countdown(), 1);
@@ -388,12 +416,13 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
       FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)};
 #undef FAST_OP
 
-#define FAST_PAIR(a, b) {0x##a, 0x##b, &&pair_##a##b, &&block_pair_##a##b},
-  static const Pair kPairLabels[] = {FAST_PAIRS};
-#undef FAST_PAIR
+#define FAST_RUN(name, first, last, ...) \
+  {{__VA_ARGS__, 0x##last}, Run::length_of({__VA_ARGS__, 0x##last}), &&run_##name, &&block_run_##name},
+  static const Run kRunLabels[] = {FAST_RUNS};
+#undef FAST_RUN
 
-  // Each line's handlers line by line and inside a block (a pair's on the
-  // first line of a hot pair), its block and its operand.
+  // Each line's handlers line by line and inside a block (a run's on the
+  // first line of a hot run), its block and its operand.
   static unsigned lines_of = ~0u;
   if (lines_of != g_decoded) {
     constexpr int kNever = std::numeric_limits<int>::max();
@@ -421,12 +450,13 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
         b.first_top = next.count > 0 ? next.first_top : first_top(k + in.length);
       }
       if (b.count > 0 && b.first_top <= k) b.count_jumped = b.count;
-      if (k + 1 < kLines + 2)
-        for (const Pair& pair : kPairLabels)
-          if (g_code[k] == pair.first && g_code[k + 1] == pair.second) {
-            b.handler = pair.label;
-            if (lines[k + 1].count > 0) b.label = pair.block_label;
-          }
+      for (const Run& r : kRunLabels) {
+        const int n = r.length;
+        if (k + n > kLines + 2 || !std::equal(r.code.begin(), r.code.begin() + n, g_code.begin() + k)) continue;
+        b.handler = r.label;
+        if (lines[k + n - 1].count > 0) b.label = r.block_label;
+        break;
+      }
     }
     lines_of = g_decoded;
   }
@@ -457,32 +487,32 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   goto dispatch;
 
   goto dispatch;
-  // A pair: the two handlers one after the other, without the dispatch
-  // between them. When the first one's countdown would end, or a stop
-  // address is on the second line, the first runs alone.
-#define FAST_PAIR(a, b)                                                                \
-  pair_##a##b:                                                                         \
-  static_assert(kPairable[0x##a]);                                                     \
-  if (budget < 2) goto op_##a;                                                         \
-  if constexpr (kStops) {                                                              \
-    if (c.at + 1 == s0 || c.at + 1 == s1 || c.at + 1 == s2 || c.at + 1 == s3) goto op_##a; \
-  }                                                                                    \
-  if (!execute<0x##a>(cpu, c)) goto hand_back;                                         \
-  --budget;                                                                            \
-  if (!execute<0x##b>(cpu, c)) goto hand_back;                                         \
-  if (--budget == 0) goto poll;                                                        \
-  goto dispatch;                                                                       \
-  block_pair_##a##b:                                                                   \
-  if (execute_in_block<0x##a>(cpu, c) == Event::HandBack) goto block_hand_back;        \
-  switch (execute_in_block<0x##b>(cpu, c)) {                                           \
-    case Event::HandBack: goto block_hand_back;                                        \
-    case Event::Jumped: FAST_ENTER_JUMPED();                                           \
-    default:                                                                           \
-      if constexpr (i8080::transfers(i8080::kInstructions[0x##b].kind)) FAST_ENTER();  \
-      goto *c.at->label;                                                               \
+  // A run: the lines' handlers one after the other, without the dispatch
+  // between them. When the countdown would end inside it, or a stop
+  // address is on one of its later lines, its first line runs alone.
+#define FAST_RUN(name, first, last, ...)                                                  \
+  run_##name:                                                                             \
+  static_assert(!steps_only(i8080::kInstructions[0x##last].kind));                        \
+  if (budget < Run::length_of({__VA_ARGS__, 0x##last})) goto op_##first;                  \
+  if constexpr (kStops) {                                                                 \
+    for (int j = 1; j < Run::length_of({__VA_ARGS__, 0x##last}); ++j)                     \
+      if (is_stop(c.at + j)) goto op_##first;                                             \
+  }                                                                                       \
+  if (!execute_head<__VA_ARGS__>(cpu, c, budget)) goto hand_back;                         \
+  if (!execute<0x##last>(cpu, c)) goto hand_back;                                         \
+  if (--budget == 0) goto poll;                                                           \
+  goto dispatch;                                                                          \
+  block_run_##name:                                                                       \
+  if (!execute_head_in_block<__VA_ARGS__>(cpu, c)) goto block_hand_back;                  \
+  switch (execute_in_block<0x##last>(cpu, c)) {                                           \
+    case Event::HandBack: goto block_hand_back;                                           \
+    case Event::Jumped: FAST_ENTER_JUMPED();                                              \
+    default:                                                                              \
+      if constexpr (i8080::transfers(i8080::kInstructions[0x##last].kind)) FAST_ENTER();  \
+      goto *c.at->label;                                                                  \
   }
-  FAST_PAIRS
-#undef FAST_PAIR
+  FAST_RUNS
+#undef FAST_RUN
 
   FAST_ROW(0) FAST_ROW(1) FAST_ROW(2) FAST_ROW(3) FAST_ROW(4) FAST_ROW(5) FAST_ROW(6) FAST_ROW(7)
   FAST_ROW(8) FAST_ROW(9) FAST_ROW(A) FAST_ROW(B) FAST_ROW(C) FAST_ROW(D) FAST_ROW(E) FAST_ROW(F)
@@ -515,7 +545,7 @@ dispatch:
 line_by_line:
   if constexpr (!kStops) c.limit = c.page_limit();
   if constexpr (kStops) {
-    if (c.at == s0 || c.at == s1 || c.at == s2 || c.at == s3) {
+    if (is_stop(c.at)) {
       end = FastEnd::Stop;
       goto done;
     }

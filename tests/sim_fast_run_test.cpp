@@ -435,30 +435,32 @@ std::vector<Case> random_cases() {
 INSTANTIATE_TEST_SUITE_P(RandomPrograms, FastRunAgrees, ::testing::ValuesIn(random_cases()),
                          [](const auto& param_info) { return param_info.param.name; });
 
-// Random programs made of the fast path's hot pairs (DCR r; JNZ, ORA r; JNZ,
-// MOV A,M; INX H, ...), each pass a counted loop, with stop addresses, keys
-// and keyboard polls landing on the pairs' second lines, and pairs on the
-// last lines and across the bottom of the listing window.
-Case pair_case(std::mt19937& g, int n) {
+// Random programs made of the fast path's hot runs of lines (DCR r; JNZ,
+// MOV A,M; INX H; CMP M; JC, DCX B; MOV A,B; ORA C; JNZ, ...), each pass a
+// counted loop, with stop addresses, keys and keyboard polls landing on the
+// runs' later lines, M outside the RAM inside them, and runs on the last
+// lines and across the bottom of the listing window.
+Case hot_run_case(std::mt19937& g, int n) {
   auto pick = [&](int below) { return static_cast<int>(g() % static_cast<unsigned>(below)); };
-  static constexpr int kPairs[][2] = {
+  static const std::vector<int> kRuns[] = {
       {0x05, 0xC2}, {0x0D, 0xC2}, {0x15, 0xC2}, {0x1D, 0xC2}, {0x25, 0xC2}, {0x2D, 0xC2}, {0x3D, 0xC2},
       {0x0B, 0x78}, {0x1B, 0x7A}, {0xB0, 0xC2}, {0xB1, 0xC2}, {0xB2, 0xC2}, {0xB3, 0xC2}, {0xB7, 0xC2},
       {0x7E, 0x23}, {0x23, 0xBE}, {0x1A, 0x13}, {0x12, 0x13}, {0x77, 0x23}, {0xBE, 0xC2}, {0xBE, 0xCA},
       {0xBE, 0xDA}, {0xBE, 0xD2}, {0xB8, 0xC2}, {0xB9, 0xC2}, {0xBA, 0xC2}, {0xBB, 0xCA}, {0xC1, 0xC9},
-      {0xE1, 0xC9}, {0xD1, 0xC9}, {0x23, 0xC9}};
+      {0xE1, 0xC9}, {0xD1, 0xC9}, {0x23, 0xC9},
+      {0x0B, 0x78, 0xB1, 0xC2}, {0x1B, 0x7A, 0xB3, 0xC2}, {0x7E, 0x23, 0xBE, 0xC2}, {0x7E, 0x23, 0xBE, 0xCA},
+      {0x7E, 0x23, 0xBE, 0xDA}, {0x7E, 0x23, 0xBE, 0xD2}, {0x7D, 0xBB, 0xC2}, {0x7C, 0xBA, 0xC2},
+      {0x7D, 0xBB, 0xCA}, {0x7C, 0xBA, 0xCA}};
   const int length = 12 + pick(60);
   // LXI SP,2030; LXI H,2010; LXI D,2020; LXI B,0005; MVI A,03
   std::vector<int> p = {0x31, 0x30, 0x20, 0x21, 0x10, 0x20, 0x11, 0x20, 0x20, 0x01, 0x05, 0x00, 0x3E, 0x03};
   const int loop = static_cast<int>(p.size());
   auto target = [&] { return pick(8) == 0 ? 0x2000 + pick(0x60) : loop + pick(length); };
   while (static_cast<int>(p.size()) < loop + length) {
-    const auto& pair = kPairs[pick(std::size(kPairs))];
-    p.push_back(pair[0]);
-    p.push_back(pair[1]);
-    const int kind = i8080::kInstructions[pair[1]].kind == i8080::Kind::Jcc   ? 1
-                     : i8080::kInstructions[pair[1]].kind == i8080::Kind::Call ? 2
-                                                                                : 0;
+    const std::vector<int>& run = kRuns[pick(std::size(kRuns))];
+    p.insert(p.end(), run.begin(), run.end());
+    const i8080::Kind last = i8080::kInstructions[run.back()].kind;
+    const int kind = last == i8080::Kind::Jcc ? 1 : last == i8080::Kind::Call ? 2 : 0;
     if (kind != 0) {
       // A jump back to the loop now and then, or to a line ahead; a call to
       // a POP or an INX H before RET, or anywhere.
@@ -469,9 +471,9 @@ Case pair_case(std::mt19937& g, int n) {
   }
   p.insert(p.end(), {0xC3, loop & 0xFF, loop >> 8});  // JMP back: round again
   p.insert(p.end(), {0xE1, 0x23, 0xC9, 0xD1, 0xC9, 0xC9});  // called: POP H; INX H; RET; POP D; RET
-  if (pick(4) == 0) p.resize(p.size() - 1 - pick(3));  // pairs on the program's last lines
+  if (pick(4) == 0) p.resize(p.size() - 1 - pick(3));  // runs on the program's last lines
   Case c;
-  c.name = "Pairs" + std::to_string(n);
+  c.name = "Runs" + std::to_string(n);
   c.bytes = p;
   c.base = 0;
   static constexpr int kIntervals[] = {1, 2, 3, 5, 64};
@@ -506,14 +508,14 @@ Case pair_case(std::mt19937& g, int n) {
   return c;
 }
 
-std::vector<Case> pair_cases() {
+std::vector<Case> hot_run_cases() {
   std::mt19937 g(1980);
   std::vector<Case> cases;
-  for (int n = 0; n < 300; ++n) cases.push_back(pair_case(g, n));
+  for (int n = 0; n < 300; ++n) cases.push_back(hot_run_case(g, n));
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(RandomPairPrograms, FastRunAgrees, ::testing::ValuesIn(pair_cases()),
+INSTANTIATE_TEST_SUITE_P(RandomHotRunPrograms, FastRunAgrees, ::testing::ValuesIn(hot_run_cases()),
                          [](const auto& param_info) { return param_info.param.name; });
 
 // ---- demonstration programs and the CPU diagnostic ---------------------------------
