@@ -354,8 +354,9 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   FastBus<kNormal, kStops> c;
   static_cast<i8080::PackedCpu&>(cpu) = i8080::packed(m);
   const int top = run.i - run.y + 2;
-  // Assigned in place: built apart and then copied, the native loop keeps
-  // fewer of the 8080's registers in machine registers.
+  // Field by field: most are static in the browser build, and natively a
+  // bus built apart and then copied leaves fewer of the 8080's registers in
+  // machine registers.
   c.ram = m.ozy.data();
   c.minozy = m.minozy;
   c.span = static_cast<unsigned>(m.maxozy - m.minozy);
@@ -366,7 +367,7 @@ FAST_FLATTEN FastEnd run_loop(FastRun& run) {
   c.last = lines.data() + run.imax;
   c.at = lines.data() + run.i;
   c.top = top;
-  c.limit = lines.data() + std::min(top + 22, run.imax);
+  c.limit = c.page_limit();
   c.numozy = m.numozy;
   c.list_top = run.list_top;
   c.list_cleared = run.list_cleared;
